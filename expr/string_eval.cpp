@@ -1,0 +1,190 @@
+// The string evaluator. Each activation keeps its texts in the runtime's text pool
+// (reused, so evaluation allocates nothing in steady state) and shares the single
+// truth-value stack with every other activation, each writing from entry 0 upward.
+//
+// Beyond the limits: pushes past 100 texts or 50 truth values are dropped (their
+// bytes still consumed); joining or comparing with fewer than two texts leaves the
+// stack as it is (a comparison then gives -1); texts are cut at kMaxTextLength;
+// activations nested deeper than kMaxEvalDepth are not started; the end of the file
+// ends the expression. Code 45 has no meaning here and is skipped.
+#include "expr/string_eval.h"
+
+#include "expr/numeric_eval.h"
+#include "runtime/context.h"
+#include "runtime/convert.h"
+#include "runtime/handlers.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int kStringStackSize = 100;
+
+struct Activation {
+    Runtime& rt;
+    std::size_t base;
+    int n = 0;   // texts on this activation's stack
+    int tc = 0;  // truth values written by this activation
+
+    explicit Activation(Runtime& r) : rt(r), base(r.texts.used()) {}
+    ~Activation() { rt.texts.set_used(base); }
+
+    std::string& entry(int k) { return rt.texts.at(base + std::size_t(k)); }
+    bool full() const { return n >= kStringStackSize; }
+    // A fresh slot above the stack; kept by commit(), else given back by drop().
+    std::string& open_slot() { return rt.texts.take(); }
+    void commit() {
+        std::string& s = entry(n);
+        if (s.size() > kMaxTextLength) s.resize(kMaxTextLength);
+        ++n;
+    }
+    void drop() { rt.texts.set_used(base + std::size_t(n)); }
+    void pop() {
+        --n;
+        drop();
+    }
+
+    void push_truth(std::int32_t v) {
+        if (tc < kTruthStackDepth) rt.truth_stack[std::size_t(tc++)] = v;
+    }
+    std::int32_t pop_truth() {
+        if (tc == 0) return 0;
+        return rt.truth_stack[std::size_t(--tc)];
+    }
+};
+
+bool compare(std::string_view a, std::string_view b, int op) {
+    int c = a.compare(b);  // bytes as unsigned values
+    switch (op) {
+        case 50: return c == 0;
+        case 51: return c != 0;
+        case 52: return c > 0;
+        case 53: return c < 0;
+        case 54: return c >= 0;
+        default: return c <= 0;
+    }
+}
+
+void cut_at_zero(std::string& s) {
+    std::size_t z = s.find('\0');
+    if (z != std::string::npos) s.resize(z);
+}
+
+// A function call: group 0 (string functions and the in-line declaration) and
+// group 1 (keys) read a code byte; other groups push nothing.
+void call_function(Activation& act) {
+    Runtime& rt = act.rt;
+    ProgramStream& ps = rt.prog;
+    int group = ps.read_byte();
+    if (group != 0 && group != 1) return;
+    int code = ps.read_byte();
+    if (code < 0) return;
+    if (group == 0 && code == 2) {
+        stmt_DIM(rt);
+        return;
+    }
+    StringFunction f = kStringFunctions[std::size_t(group)][std::size_t(code)];
+    if (!f) return;
+    std::string& slot = act.open_slot();
+    f(rt, slot);
+    if (act.full())
+        act.drop();
+    else
+        act.commit();
+}
+
+}  // namespace
+
+std::int32_t eval_string(Runtime& rt, std::string& out) {
+    if (rt.eval_depth >= kMaxEvalDepth) {
+        out.clear();
+        return rt.truth_stack[0];
+    }
+    ++rt.eval_depth;
+    struct DepthGuard {
+        Runtime& rt;
+        ~DepthGuard() { --rt.eval_depth; }
+    } guard{rt};
+
+    ProgramStream& ps = rt.prog;
+    Activation act(rt);
+    for (;;) {
+        int c = ps.read_byte();
+        switch (c) {
+            case -1:
+            case 29:
+                if (act.n > 0)
+                    out.assign(act.entry(0));
+                else
+                    out.clear();
+                return rt.truth_stack[0];
+            case 10: {
+                std::uint16_t length = ps.read_u16();
+                if (act.full()) {
+                    ps.skip(length);
+                    break;
+                }
+                std::string& s = act.open_slot();
+                s.resize(length);
+                s.resize(ps.read_block(s.data(), length));
+                cut_at_zero(s);
+                act.commit();
+                break;
+            }
+            case 20: {
+                std::uint16_t index = ps.read_u16();
+                if (act.full()) break;
+                act.open_slot().assign(rt.vars.string(index));
+                act.commit();
+                break;
+            }
+            case 30: {
+                if (ps.read_byte() != 10) break;
+                std::int16_t array = std::int16_t(ps.read_u16());
+                std::int16_t element = std::int16_t(std::uint16_t(std::uint32_t(to_int32(eval_numeric(rt)))));
+                if (act.full()) break;
+                // A negative array index names no array: the element reads empty.
+                act.open_slot().assign(rt.vars.string_element(std::uint32_t(std::int32_t(array)), element));
+                act.commit();
+                break;
+            }
+            case 33:
+                call_function(act);
+                break;
+            case 40:
+            case 41: {
+                std::int32_t q = act.pop_truth();
+                std::int32_t p = act.pop_truth();
+                act.push_truth(c == 40 ? (p & q) : (p | q));
+                break;
+            }
+            case 44:
+                if (act.n >= 2) {
+                    std::string& a = act.entry(act.n - 2);
+                    const std::string& b = act.entry(act.n - 1);
+                    std::size_t room = a.size() < kMaxTextLength ? kMaxTextLength - a.size() : 0;
+                    a.append(b, 0, room);
+                    act.pop();
+                }
+                break;
+            case 50:
+            case 51:
+            case 52:
+            case 53:
+            case 54:
+            case 55:
+                if (act.n >= 2) {
+                    bool r = compare(act.entry(act.n - 2), act.entry(act.n - 1), c);
+                    act.pop();
+                    act.push_truth(r ? -1 : 0);
+                } else {
+                    act.push_truth(-1);
+                }
+                break;
+            default:
+                break;  // no meaning: skipped
+        }
+    }
+}
+
+}  // namespace rt

@@ -1,0 +1,160 @@
+// The runtime context: all state of one run, passed explicitly to every handler.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/file_table.h"
+#include "runtime/platform.h"
+#include "runtime/program_stream.h"
+#include "runtime/variables.h"
+
+namespace rt {
+
+// Thrown to end the run: END, the end of the file, or a fatal condition.
+struct ProgramEnd {
+    int status;
+    int signal = 0;  // the signal that ended the run, re-raised by main
+};
+
+constexpr int kReturnStackDepth = 100;
+constexpr int kForStackDepth = 100;
+constexpr int kTruthStackDepth = 50;
+// Nesting of expression activations (subscripts, function arguments, in-line
+// declarations inside expressions). Deeper activations are not started, which keeps
+// hostile code from exhausting the machine stack.
+constexpr int kMaxEvalDepth = 200;
+
+struct ForRecord {
+    std::uint8_t kind = 0;   // 12: literal step; 22: step in a numeric scalar
+    std::uint16_t value = 0;
+};
+
+// Pseudo-random integers 0 to 2,147,483,647; the same sequence every run until reseeded.
+class RandomGenerator {
+public:
+    void seed(std::uint64_t s) { state_ = s * 0x9E3779B97F4A7C15ULL + 0x853c49e6748fea9bULL; }
+    std::int32_t next() {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::int32_t(state_ >> 33);  // the high 31 bits
+    }
+
+private:
+    std::uint64_t state_ = 0x853c49e6748fea9bULL;
+};
+
+// The elapsed clock: 91 units per second, advancing 5 units per 1/18.2 s tick.
+class ElapsedClock {
+public:
+    void start(double now) { start_ = now; }
+    std::int64_t units(double now) const {
+        double ticks = (now - start_) * 18.2;
+        if (ticks < 0) ticks = 0;
+        return std::int64_t(ticks) * 5;
+    }
+
+private:
+    double start_ = 0;
+};
+
+// Subsystem state kept in the context without the core knowing its shape.
+class SubsystemState {
+public:
+    virtual ~SubsystemState() = default;
+    // Called once when the run ends, however it ends.
+    virtual void shutdown() {}
+};
+
+// Reusable text buffers for statements and functions, taken and given back in
+// strict nesting order, so steady-state execution allocates nothing.
+class TextPool {
+public:
+    std::string& take() {
+        if (used_ == pool_.size()) pool_.emplace_back();
+        std::string& s = pool_[used_++];
+        s.clear();
+        return s;
+    }
+    void give_back() { --used_; }
+    std::size_t used() const { return used_; }
+    std::string& at(std::size_t i) { return pool_[i]; }
+    // Makes at least n buffers exist; buffers at index >= used() are free.
+    void reserve_to(std::size_t n) {
+        while (pool_.size() < n) pool_.emplace_back();
+    }
+    void set_used(std::size_t n) { used_ = n; }
+
+private:
+    std::deque<std::string> pool_;
+    std::size_t used_ = 0;
+};
+
+// Longest text any operation produces; longer results are cut here so that a
+// program doubling a text in a loop cannot take the machine's memory.
+constexpr std::size_t kMaxTextLength = std::size_t(1) << 24;
+
+struct Runtime {
+    explicit Runtime(Platform p) : platform(p) {}
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Platform platform;
+    ProgramStream prog;
+    std::int32_t screen_mode = 0;
+
+    std::int64_t code_start = 0;
+    std::int64_t data_start = 0;
+    std::int64_t data_read_position = 0;
+
+    VariableStore vars;
+
+    std::array<std::int64_t, kReturnStackDepth> return_stack{};
+    int return_depth = 0;
+    std::array<ForRecord, kForStackDepth> for_stack{};
+    int for_depth = 0;
+
+    // The string evaluator's truth values, shared by all its activations.
+    std::array<std::int32_t, kTruthStackDepth> truth_stack{};
+
+    FileTable files;
+    ElapsedClock clock;
+    RandomGenerator random;
+
+    std::unique_ptr<SubsystemState> graphics;
+    std::unique_ptr<SubsystemState> mp3;
+
+    TextPool texts;
+    int eval_depth = 0;
+    // Statements left before the run stops by itself (fuzzing); negative: no limit.
+    std::int64_t statement_budget = -1;
+
+    // Elapsed clock now, in units.
+    std::int64_t elapsed_units() { return clock.units(platform.clock->monotonic_seconds()); }
+
+    [[noreturn]] void end(int status) { throw ProgramEnd{status}; }
+};
+
+}  // namespace rt
+
+namespace rt {
+
+// A text buffer from the runtime's pool for the duration of a scope.
+class TextBuffer {
+public:
+    explicit TextBuffer(Runtime& rt) : rt_(rt), s_(rt.texts.take()) {}
+    ~TextBuffer() { rt_.texts.give_back(); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    std::string& str() { return s_; }
+    operator std::string&() { return s_; }
+
+private:
+    Runtime& rt_;
+    std::string& s_;
+};
+
+}  // namespace rt

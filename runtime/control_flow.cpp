@@ -1,0 +1,52 @@
+// IF, GOTO, GOSUB, RETURN and FOR. A jump is a seek relative to the byte after the
+// offset field; a return address is a stream position.
+//
+// Beyond the stacks' limits: a GOSUB with 100 return addresses waiting jumps without
+// recording one, a RETURN with none waiting does nothing, a FOR with 100 records
+// waiting pushes nothing.
+#include "expr/numeric_eval.h"
+#include "expr/string_eval.h"
+#include "runtime/context.h"
+#include "runtime/handlers.h"
+
+namespace rt {
+
+static std::int32_t read_offset(ProgramStream& ps) { return std::int32_t(ps.read_u32()); }
+
+void stmt_IF(Runtime& rt) {
+    ProgramStream& ps = rt.prog;
+    bool condition;
+    if (ps.read_byte() == 32) {
+        TextBuffer text(rt);
+        condition = eval_string(rt, text) != 0;
+    } else {
+        condition = eval_numeric(rt) != 0.0;  // -0 is false, NaN true
+    }
+    std::int32_t offset = read_offset(ps);
+    if (!condition) ps.seek_relative(offset);
+}
+
+void stmt_GOTO(Runtime& rt) {
+    std::int32_t offset = read_offset(rt.prog);
+    rt.prog.seek_relative(offset);
+}
+
+void stmt_GOSUB(Runtime& rt) {
+    std::int32_t offset = read_offset(rt.prog);
+    if (rt.return_depth < kReturnStackDepth) rt.return_stack[std::size_t(rt.return_depth++)] = rt.prog.tell();
+    rt.prog.seek_relative(offset);
+}
+
+void stmt_RETURN(Runtime& rt) {
+    if (rt.return_depth == 0) return;
+    rt.prog.seek_absolute(rt.return_stack[std::size_t(--rt.return_depth)]);
+}
+
+void stmt_FOR(Runtime& rt) {
+    int kind = rt.prog.read_byte();
+    if (kind != 12 && kind != 22) return;
+    std::uint16_t value = rt.prog.read_u16();
+    if (rt.for_depth < kForStackDepth) rt.for_stack[std::size_t(rt.for_depth++)] = ForRecord{std::uint8_t(kind), value};
+}
+
+}  // namespace rt

@@ -1,0 +1,48 @@
+// Number conversions shared by every statement and function.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace rt {
+
+// Integer conversion: truncation toward zero to signed 32 bits; out of range or NaN
+// gives -2147483648.
+inline std::int32_t to_int32(double v) {
+    if (!(v >= -2147483648.0 && v < 2147483648.0)) return INT32_MIN;
+    return std::int32_t(v);
+}
+
+// Truncation toward zero to signed 64 bits; out of range or NaN gives -2^63.
+inline std::int64_t to_int64(double v) {
+    if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return INT64_MIN;
+    return std::int64_t(v);
+}
+
+inline double round_to_single(double v) { return double(float(v)); }
+
+// The stored value of a numeric type code (11 to 18) for a value v.
+inline double convert_for_type(int type, double v) {
+    switch (type) {
+        case 11: return double(std::uint8_t(std::uint64_t(to_int64(v))));
+        case 12: return double(std::int16_t(std::uint16_t(std::uint32_t(to_int32(v)))));
+        case 13: return double(std::uint16_t(std::uint64_t(to_int64(v))));
+        case 14: return double(to_int32(v));
+        case 15: return double(std::uint32_t(std::uint64_t(to_int64(v))));
+        case 16: return round_to_single(v);
+        default: return v;
+    }
+}
+
+// The conversions of READ and INPUT, written to their own rules (not glibc's):
+// leading white space, optional sign, decimal digits; no digits give 0; beyond the
+// signed 32-bit range gives 2147483647 or -2147483648.
+std::int32_t text_to_long(std::string_view text);
+// Leading decimal floating-point number (no hexadecimal, no inf or nan); 0 if none.
+double text_to_double(std::string_view text);
+
+// "%-1.6g" formatting of a number (PRINT and STR).
+int format_number(double v, char* out, std::size_t size);
+
+}  // namespace rt

@@ -1,0 +1,14 @@
+// The real clock, command interpreter and environment.
+#pragma once
+
+#include <memory>
+
+#include "runtime/platform.h"
+
+namespace rt {
+
+std::unique_ptr<Clock> make_system_clock();
+std::unique_ptr<Shell> make_system_shell();
+std::unique_ptr<Environment> make_process_environment();
+
+}  // namespace rt

@@ -1,0 +1,81 @@
+#include "runtime/interpreter.h"
+
+#include "runtime/handlers.h"
+#include "runtime/signals.h"
+
+namespace rt {
+
+static LoadResult read_trailer(Runtime& rt) {
+    ProgramStream& ps = rt.prog;
+    std::int64_t size = ps.size();
+    if (size < 8) return LoadResult::no_program;
+    ps.seek_absolute(size - 8);
+    std::uint32_t data_len = ps.read_u32();
+    std::uint32_t code_len = ps.read_u32();
+    std::int64_t code_start = size - 8 - std::int64_t(data_len) - std::int64_t(code_len);
+    if (code_start < 0) return LoadResult::no_program;
+    rt.code_start = code_start;
+    rt.data_start = code_start + code_len;
+    rt.data_read_position = rt.data_start;
+    ps.seek_absolute(code_start);
+    return LoadResult::ok;
+}
+
+static void start_up(Runtime& rt) {
+    rt.clock.start(rt.platform.clock->monotonic_seconds());
+    rt.screen_mode = 0;
+    rt.files.close_all();
+}
+
+LoadResult load_image(Runtime& rt, const std::string& path) {
+    start_up(rt);
+    if (!rt.prog.open_file(path)) return LoadResult::cannot_open;
+    return read_trailer(rt);
+}
+
+LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image) {
+    start_up(rt);
+    rt.prog.open_memory(std::move(image));
+    return read_trailer(rt);
+}
+
+static void statement_loop(Runtime& rt) {
+    ProgramStream& ps = rt.prog;
+    for (;;) {
+        if (pending_signal()) check_signal(rt);
+        if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
+        int group = ps.read_byte();
+        if (group < 0 || group == 255) return;
+        if (group > 4) continue;
+        int code = ps.read_byte();
+        if (code < 0) continue;  // the next group read meets the end
+        if (StatementHandler h = kStatements[group][code]) h(rt);
+    }
+}
+
+ProgramEnd run_program(Runtime& rt) {
+    ProgramEnd result{0};
+    try {
+        statement_loop(rt);
+    } catch (const ProgramEnd& e) {
+        result = e;
+    }
+    // Shut down in dependency order; a failure here must not lose the data files.
+    try {
+        if (rt.mp3) rt.mp3->shutdown();
+        if (rt.graphics) rt.graphics->shutdown();
+    } catch (const ProgramEnd&) {
+    }
+    rt.files.close_all();
+    if (rt.platform.console) rt.platform.console->flush();
+    rt.prog.close();
+    return result;
+}
+
+void inline_declaration(Runtime& rt) {
+    rt.prog.read_byte();
+    rt.prog.read_byte();
+    stmt_DIM(rt);
+}
+
+}  // namespace rt

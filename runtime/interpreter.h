@@ -1,0 +1,28 @@
+// Loading a program image and running its statement loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/context.h"
+
+namespace rt {
+
+enum class LoadResult { ok, cannot_open, no_program };
+
+// Start-up: starts the elapsed clock, opens the image, reads the trailer and stands
+// the program stream at the first statement. no_program when the trailer's lengths
+// cannot fit the file (a runtime with nothing appended).
+LoadResult load_image(Runtime& rt, const std::string& path);
+// The same over an image held in memory (tests, fuzzing).
+LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image);
+
+// Runs statements until END, the end of the file, a fatal end or a signal; then
+// shuts the subsystems down and closes every data file. Never throws.
+ProgramEnd run_program(Runtime& rt);
+
+// One in-line declaration: the 33 has been read; skips the two bytes and runs DIM.
+void inline_declaration(Runtime& rt);
+
+}  // namespace rt

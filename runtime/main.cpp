@@ -1,0 +1,74 @@
+// The runtime executable: finds its own image, runs the program appended to it and
+// gives the terminal back as it found it, however the run ends.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "graphics/screen.h"
+#include "mp3/audio_device.h"
+#include "runtime/host_services.h"
+#include "runtime/interpreter.h"
+#include "runtime/real_platform.h"
+#include "runtime/signals.h"
+
+namespace {
+
+// The path the runtime was started by, when it names a readable file; a bare name
+// was found through PATH, so the kernel's link to the executable is used instead.
+std::string own_image_path(const char* argv0) {
+    if (argv0 && std::strchr(argv0, '/') && access(argv0, R_OK) == 0) return argv0;
+    return "/proc/self/exe";
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+    rt::install_signal_handlers();
+
+    auto clock = rt::make_system_clock();
+    auto shell = rt::make_system_shell();
+    auto environment = rt::make_process_environment();
+    auto files = rt::make_real_file_system();
+    auto console = rt::make_terminal_console(STDIN_FILENO, STDOUT_FILENO);
+    auto screen = rt::make_allegro_screen();
+    auto audio = rt::make_allegro_audio();
+
+    rt::Platform platform;
+    platform.console = console.get();
+    platform.clock = clock.get();
+    platform.files = files.get();
+    platform.shell = shell.get();
+    platform.environment = environment.get();
+    platform.screen = screen.get();
+    platform.audio = audio.get();
+
+    auto runtime = std::make_unique<rt::Runtime>(platform);
+    switch (rt::load_image(*runtime, own_image_path(argv[0]))) {
+        case rt::LoadResult::ok:
+            break;
+        case rt::LoadResult::cannot_open:
+            console->restore();
+            std::fprintf(stderr, "%s: cannot open its own executable\n", argv[0]);
+            return 1;
+        case rt::LoadResult::no_program:
+            console->restore();
+            std::fprintf(stderr, "%s: no program is attached to this runtime\n", argv[0]);
+            return 1;
+    }
+
+    rt::ProgramEnd end = rt::run_program(*runtime);
+    runtime.reset();
+    audio.reset();
+    screen.reset();
+    console->restore();
+    std::fflush(stdout);
+    if (end.signal) {
+        // End the way the signal would have: the conventional status for the caller.
+        signal(end.signal, SIG_DFL);
+        raise(end.signal);
+    }
+    return end.status & 0xFF;
+}

@@ -1,0 +1,153 @@
+#include "runtime/program_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace rt {
+
+ProgramStream::~ProgramStream() { close(); }
+
+bool ProgramStream::open_file(const std::string& path) {
+    close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    size_ = st.st_size;
+    storage_.resize(kBufferSize);
+    buf_ = cur_ = end_ = storage_.data();
+    buf_pos_ = 0;
+    eof_ = false;
+    return true;
+}
+
+void ProgramStream::open_memory(std::vector<std::uint8_t> bytes) {
+    close();
+    memory_ = std::move(bytes);
+    memory_mode_ = true;
+    size_ = std::int64_t(memory_.size());
+    buf_ = cur_ = memory_.data();
+    end_ = buf_ + memory_.size();
+    buf_pos_ = 0;
+    eof_ = false;
+}
+
+void ProgramStream::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    memory_mode_ = false;
+    memory_.clear();
+    buf_ = cur_ = end_ = nullptr;
+    buf_pos_ = size_ = 0;
+    eof_ = false;
+}
+
+bool ProgramStream::fill_at(std::int64_t pos) {
+    if (memory_mode_ || fd_ < 0 || pos >= size_) return false;
+    // Start the window a little before the position so that short backward
+    // jumps (loops) stay inside it.
+    std::int64_t start = pos - std::int64_t(kBufferSize / 8);
+    if (start < 0) start = 0;
+    start &= ~std::int64_t(4095);
+    std::size_t want = std::size_t(std::min<std::int64_t>(kBufferSize, size_ - start));
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(fd_, storage_.data() + got, want - got, start + std::int64_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    if (start + std::int64_t(got) <= pos) return false;
+    buf_ = storage_.data();
+    buf_pos_ = start;
+    cur_ = buf_ + (pos - start);
+    end_ = buf_ + got;
+    return true;
+}
+
+int ProgramStream::refill_and_read() {
+    if (!is_open()) {
+        eof_ = true;
+        return -1;
+    }
+    if (!fill_at(tell())) {
+        eof_ = true;
+        return -1;
+    }
+    return *cur_++;
+}
+
+std::uint64_t ProgramStream::read_slow(int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) {
+        int b = read_byte();
+        if (b < 0) break;
+        v |= std::uint64_t(b) << (8 * i);
+    }
+    return v;
+}
+
+std::size_t ProgramStream::read_block(void* dst, std::size_t n) {
+    auto* out = static_cast<std::uint8_t*>(dst);
+    std::size_t done = 0;
+    while (done < n) {
+        if (cur_ == end_) {
+            if (!is_open() || !fill_at(tell())) {
+                eof_ = true;
+                break;
+            }
+        }
+        std::size_t chunk = std::min<std::size_t>(n - done, std::size_t(end_ - cur_));
+        std::memcpy(out + done, cur_, chunk);
+        cur_ += chunk;
+        done += chunk;
+    }
+    return done;
+}
+
+void ProgramStream::skip(std::size_t n) {
+    std::size_t in_buf = std::size_t(end_ - cur_);
+    if (n <= in_buf) {
+        cur_ += n;
+        return;
+    }
+    std::int64_t target = tell() + std::int64_t(n);
+    seek_absolute(target);
+    if (target >= size_) eof_ = true;
+}
+
+bool ProgramStream::seek_absolute(std::int64_t pos) {
+    if (pos < 0 || !is_open()) return false;
+    eof_ = false;
+    if (memory_mode_) {
+        if (pos <= size_) {
+            buf_ = memory_.data();
+            buf_pos_ = 0;
+            cur_ = buf_ + pos;
+            end_ = buf_ + memory_.size();
+        } else {
+            static const std::uint8_t kNothing = 0;
+            buf_ = cur_ = end_ = &kNothing;
+            buf_pos_ = pos;
+        }
+        return true;
+    }
+    if (pos >= buf_pos_ && pos <= buf_pos_ + (end_ - buf_)) {
+        cur_ = buf_ + (pos - buf_pos_);
+        return true;
+    }
+    // Outside the window: an empty window at the target; the next read fills it.
+    buf_ = cur_ = end_ = storage_.data();
+    buf_pos_ = pos;
+    return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,100 @@
+// The program stream: the program image read straight from its file through one
+// buffer. Its position is the program counter; a jump is a seek. A seek that lands
+// inside the buffer costs no system call; reads are inline pointer operations.
+//
+// End-of-file behaves as a stdio stream opened "rb" does: a read at or past the end
+// yields -1 (and short fields yield what was there), a seek past the end succeeds
+// and later reads hit the end, a seek to a negative position fails and leaves the
+// position unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+class ProgramStream {
+public:
+    static constexpr std::size_t kBufferSize = 256 * 1024;
+
+    ProgramStream() = default;
+    ~ProgramStream();
+    ProgramStream(const ProgramStream&) = delete;
+    ProgramStream& operator=(const ProgramStream&) = delete;
+
+    // Opens a file for reading; false if it cannot be opened.
+    bool open_file(const std::string& path);
+    // Uses an in-memory image (tests, fuzzing); the bytes are the whole "file".
+    void open_memory(std::vector<std::uint8_t> bytes);
+    void close();
+    bool is_open() const { return fd_ >= 0 || memory_mode_; }
+
+    // Size of the underlying file in bytes.
+    std::int64_t size() const { return size_; }
+
+    // Next byte 0..255, or -1 at the end of the file.
+    int read_byte() {
+        if (cur_ < end_) return *cur_++;
+        return refill_and_read();
+    }
+    // Little-endian fields; bytes past the end read as 0 and set at_end().
+    std::uint16_t read_u16() {
+        if (end_ - cur_ >= 2) {
+            std::uint16_t v = std::uint16_t(cur_[0] | (cur_[1] << 8));
+            cur_ += 2;
+            return v;
+        }
+        return std::uint16_t(read_slow(2));
+    }
+    std::uint32_t read_u32() {
+        if (end_ - cur_ >= 4) {
+            std::uint32_t v;
+            std::memcpy(&v, cur_, 4);
+            cur_ += 4;
+            return v;
+        }
+        return std::uint32_t(read_slow(4));
+    }
+    std::uint64_t read_u64() {
+        if (end_ - cur_ >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, cur_, 8);
+            cur_ += 8;
+            return v;
+        }
+        return read_slow(8);
+    }
+    // Reads up to n bytes; returns how many arrived.
+    std::size_t read_block(void* dst, std::size_t n);
+    // Skips n bytes forward (as reading them would).
+    void skip(std::size_t n);
+
+    // True once a read has met the end of the file (cleared by a seek).
+    bool at_end() const { return eof_; }
+
+    std::int64_t tell() const { return buf_pos_ + (cur_ - buf_); }
+    // Both return false (position unchanged) when the target is negative.
+    bool seek_absolute(std::int64_t pos);
+    bool seek_relative(std::int64_t delta) { return seek_absolute(tell() + delta); }
+
+private:
+    int refill_and_read();
+    std::uint64_t read_slow(int width);
+    bool fill_at(std::int64_t pos);
+
+    int fd_ = -1;
+    bool memory_mode_ = false;
+    std::vector<std::uint8_t> memory_;
+    std::vector<std::uint8_t> storage_;
+    const std::uint8_t* buf_ = nullptr;  // start of buffered window
+    const std::uint8_t* cur_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::int64_t buf_pos_ = 0;  // file offset of buf_
+    std::int64_t size_ = 0;
+    bool eof_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,19 @@
+// Ending the run on SIGINT, SIGTERM, SIGHUP and SIGQUIT: the handler only records the
+// signal and wakes any wait; the statement loop and the waits then end the run the
+// normal way (terminal restored, data files flushed) and main re-raises the signal.
+#pragma once
+
+namespace rt {
+
+// Installs the handlers (again, after a library replaced them). Idempotent.
+void install_signal_handlers();
+// Read end of a pipe that becomes readable when a signal arrives; poll it beside
+// the terminal in every blocking wait. -1 before install_signal_handlers().
+int signal_wake_fd();
+// The signal received, or 0.
+int pending_signal();
+// Ends the run (throws ProgramEnd) if a signal is pending.
+struct Runtime;
+void check_signal(Runtime& rt);
+
+}  // namespace rt

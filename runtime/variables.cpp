@@ -1,0 +1,103 @@
+#include "runtime/variables.h"
+
+#include <algorithm>
+
+namespace rt {
+
+VariableStore::VariableStore() : strings_(kScalarCount) {}
+
+void VariableStore::create_numeric(std::uint32_t i, bool reset) {
+    if (i >= kScalarCount) return;
+    if (reset || !number_exists_.test(i)) numbers_[i] = 0.0;
+    number_exists_.set(i);
+}
+
+void VariableStore::store_string(std::uint32_t i, std::string_view value) {
+    if (i >= kScalarCount) return;
+    StringScalar& s = strings_[i];
+    if (s.exists && s.declared_length != 0) {
+        s.value.assign(value.substr(0, s.declared_length));
+        return;
+    }
+    s.exists = true;
+    s.value.assign(value);
+}
+
+void VariableStore::declare_string(std::uint32_t i, std::uint32_t declared_length) {
+    if (i >= kScalarCount) return;
+    StringScalar& s = strings_[i];
+    if (s.exists) return;
+    s.exists = true;
+    s.declared_length = declared_length;
+    s.value.clear();
+}
+
+void VariableStore::release_array(std::int64_t size) { total_elements_ -= size; }
+
+bool VariableStore::reserve_array(std::int64_t size) {
+    if (size > kMaxArrayElements || total_elements_ + size > kMaxTotalElements) return false;
+    total_elements_ += size;
+    return true;
+}
+
+void VariableStore::create_numeric_array(std::uint32_t i, std::int32_t a, std::int32_t b) {
+    if (i >= kArrayCount) return;
+    NumericArray& arr = numeric_arrays_[i];
+    release_array(std::int64_t(arr.elements.size()));
+    arr = NumericArray{};
+    std::int32_t lower = std::min(a, b), upper = std::max(a, b);
+    std::int64_t size = std::int64_t(upper) - lower + 1;
+    if (!reserve_array(size)) return;
+    arr.exists = true;
+    arr.lower = lower;
+    arr.elements.assign(std::size_t(size), 0.0);
+}
+
+void VariableStore::create_string_array(std::uint32_t i, std::int32_t a, std::int32_t b) {
+    if (i >= kArrayCount) return;
+    StringArray& arr = string_arrays_[i];
+    release_array(std::int64_t(arr.elements.size()));
+    arr = StringArray{};
+    std::int32_t lower = std::min(a, b), upper = std::max(a, b);
+    std::int64_t size = std::int64_t(upper) - lower + 1;
+    if (!reserve_array(size)) return;
+    arr.exists = true;
+    arr.lower = lower;
+    arr.elements.assign(std::size_t(size), std::string());
+}
+
+double* VariableStore::element_cell(std::uint32_t i, std::int64_t index) {
+    if (i >= kArrayCount) return nullptr;
+    NumericArray& arr = numeric_arrays_[i];
+    std::int64_t slot = index - arr.lower;
+    if (!arr.exists || slot < 0 || slot >= std::int64_t(arr.elements.size())) return nullptr;
+    return &arr.elements[std::size_t(slot)];
+}
+
+std::string* VariableStore::string_element_cell(std::uint32_t i, std::int64_t index) {
+    if (i >= kArrayCount) return nullptr;
+    StringArray& arr = string_arrays_[i];
+    std::int64_t slot = index - arr.lower;
+    if (!arr.exists || slot < 0 || slot >= std::int64_t(arr.elements.size())) return nullptr;
+    return &arr.elements[std::size_t(slot)];
+}
+
+double VariableStore::element(std::uint32_t i, std::int64_t index) const {
+    const double* cell = const_cast<VariableStore*>(this)->element_cell(i, index);
+    return cell ? *cell : 0.0;
+}
+
+void VariableStore::set_element(std::uint32_t i, std::int64_t index, double v) {
+    if (double* cell = element_cell(i, index)) *cell = v;
+}
+
+std::string_view VariableStore::string_element(std::uint32_t i, std::int64_t index) const {
+    const std::string* cell = const_cast<VariableStore*>(this)->string_element_cell(i, index);
+    return cell ? std::string_view(*cell) : std::string_view();
+}
+
+void VariableStore::set_string_element(std::uint32_t i, std::int64_t index, std::string_view v) {
+    if (std::string* cell = string_element_cell(i, index)) cell->assign(v.substr(0, kStringElementCapacity));
+}
+
+}  // namespace rt

@@ -1,0 +1,138 @@
+#include "tests/support/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "runtime/interpreter.h"
+
+namespace testkit {
+
+Harness::Harness() = default;
+Harness::~Harness() = default;
+
+rt::Platform Harness::platform() {
+    rt::Platform p;
+    p.console = &console;
+    p.clock = &clock;
+    p.files = files;
+    p.shell = &shell;
+    p.environment = &environment;
+    p.screen = screen;
+    p.audio = audio;
+    return p;
+}
+
+rt::ProgramEnd Harness::run(const bc::Bytes& code, const bc::Bytes& data) {
+    rt_ = std::make_unique<rt::Runtime>(platform());
+    rt_->statement_budget = statement_budget;
+    if (rt::load_memory_image(*rt_, bc::bind_image({}, code, data)) != rt::LoadResult::ok)
+        throw std::runtime_error("image did not load");
+    return rt::run_program(*rt_);
+}
+
+double Harness::numeric(const bc::Num& expr) {
+    bc::Program p;
+    p.let(bc::kDouble, 1999, expr).end();
+    run(p);
+    return rt_->vars.numeric(1999);
+}
+
+std::string Harness::text(const bc::Str& expr, std::int32_t* truth) {
+    // IF keeps the truth value observable: the jump is taken when it is 0.
+    bc::Program p;
+    p.let(1999, expr);
+    p.if_not(expr, "false").let(bc::kDouble, 1998, bc::Num::i32(-1)).end();
+    p.label("false").let(bc::kDouble, 1998, bc::Num::i32(0)).end();
+    run(p);
+    if (truth) *truth = std::int32_t(rt_->vars.numeric(1998));
+    return std::string(rt_->vars.string(1999));
+}
+
+std::string runtime_path() { return TLRUN_PATH; }
+
+std::string temp_dir() {
+    static std::string dir = [] {
+        std::string tmpl = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/rttest.XXXXXX");
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        return tmpl;
+    }();
+    return dir;
+}
+
+void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::string& path) {
+    std::ifstream in(runtime_path(), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the runtime at " + runtime_path());
+    bc::Bytes runtime((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bc::Bytes image = bc::bind_image(runtime, code, data);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    out.close();
+    chmod(path.c_str(), 0755);
+}
+
+ProcessResult run_image(const std::string& path, const std::string& input, const std::vector<std::string>& env,
+                        double timeout_seconds) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty()) [[maybe_unused]] ssize_t n = write(in_pipe[1], input.data(), input.size());
+    close(in_pipe[1]);
+
+    ProcessResult r;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_fds = 2;
+    while (open_fds > 0) {
+        int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (ms <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, ms) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            } else {
+                (i == 0 ? r.out : r.err).append(buf, std::size_t(n));
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    return r;
+}
+
+}  // namespace testkit

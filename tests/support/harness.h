@@ -1,0 +1,64 @@
+// Running encoded programs in-process with the fake platform, and bound images as
+// child processes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/context.h"
+#include "tests/support/fake_platform.h"
+#include "tools/bytecode/encoder.h"
+
+namespace testkit {
+
+// One in-process run. Set up the fakes (keys, input, environment, files), call run(),
+// then inspect the output and the runtime's variables.
+class Harness {
+public:
+    Harness();
+    ~Harness();
+
+    FakeClock clock;
+    FakeConsole console{clock};
+    FakeShell shell;
+    FakeEnvironment environment;
+    rt::FileSystem* files = nullptr;  // a test that uses files sets one
+    rt::Screen* screen = nullptr;
+    rt::AudioDevice* audio = nullptr;
+
+    // Runs code (+ DATA) as the whole image; the runtime stays for inspection.
+    rt::ProgramEnd run(const bc::Bytes& code, const bc::Bytes& data = {});
+    rt::ProgramEnd run(const bc::Program& program, const bc::Bytes& data = {}) { return run(program.finish(), data); }
+    // Evaluates a numeric or string expression as the whole program.
+    double numeric(const bc::Num& expr);
+    std::string text(const bc::Str& expr, std::int32_t* truth = nullptr);
+
+    rt::Runtime& runtime() { return *rt_; }
+    const std::string& output() const { return console.output; }
+    std::int64_t statement_budget = 1000000;
+
+private:
+    rt::Platform platform();
+    std::unique_ptr<rt::Runtime> rt_;
+};
+
+// Paths of the built runtime and of a scratch directory private to the test.
+std::string runtime_path();
+std::string temp_dir();
+
+// Writes runtime + code + DATA + trailer to path, executable.
+void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::string& path);
+
+struct ProcessResult {
+    int status = -1;       // exit status, or -1 if killed by a signal
+    int signal = 0;        // the signal that ended it
+    std::string out, err;
+};
+
+// Runs an image with the given standard input text (closed after), environment
+// additions and time limit (the child is killed past it).
+ProcessResult run_image(const std::string& path, const std::string& input = {},
+                        const std::vector<std::string>& env = {}, double timeout_seconds = 20);
+
+}  // namespace testkit
