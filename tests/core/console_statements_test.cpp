@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+using bc::Num;
+using bc::Program;
+using bc::Str;
+
+TEST(Print, NumbersTextsAndLineEnds) {
+    struct {
+        double v;
+        const char* text;
+    } numbers[] = {{1.0 / 3.0, "0.333333"}, {1234567, "1.23457e+06"}, {1000000, "1e+06"}, {-2.5, "-2.5"}, {3, "3"}};
+    for (const auto& c : numbers) {
+        testkit::Harness h;
+        Program p;
+        p.print_number(Num::f64(c.v)).end();
+        h.run(p);
+        EXPECT_EQ(h.output(), c.text);
+    }
+    testkit::Harness h;
+    Program p;
+    p.print_number_line(Num::i32(42)).print(Str::lit("a\x07" "b")).line_end().print_number(Num::i32(1));
+    p.raw({0, 1, 7}).raw({0, 0, 0}).end();  // other kind bytes print nothing
+    h.run(p);
+    EXPECT_EQ(h.output(), "42\na\x07" "b\r\n1");
+}
+
+TEST(Print, NumberWithLineFeedKeepsTheColumn) {
+    testkit::Harness h;
+    Program p;
+    p.print_number_line(Num::i32(123)).end();
+    h.run(p);
+    EXPECT_EQ(h.console.cursor_row(), 2);
+    EXPECT_EQ(h.console.cursor_column(), 4);
+}
+
+TEST(Locate, ClampsAndKeepsZeroes) {
+    struct {
+        int row, column;
+        int want_row, want_column;
+    } cases[] = {{-3, -10, 3, 10}, {30, 100, 25, 80}, {0, 0, 7, 9}, {0, 5, 7, 5}, {INT32_MIN, 2, 25, 2}};
+    for (const auto& c : cases) {
+        testkit::Harness h;
+        h.console.row = 7;
+        h.console.column = 9;
+        Program p;
+        p.locate(Num::i32(c.row), Num::i32(c.column), Num::i32(2)).end();
+        h.run(p);
+        EXPECT_EQ(h.console.cursor_row(), c.want_row) << c.row << "," << c.column;
+        EXPECT_EQ(h.console.cursor_column(), c.want_column) << c.row << "," << c.column;
+        EXPECT_EQ(h.console.shape, rt::CursorShape::block);
+    }
+    testkit::Harness h;
+    Program p;
+    p.locate(Num::i32(1), Num::i32(1), Num::i32(0)).locate(Num::i32(1), Num::i32(1), Num::i32(7)).end();
+    h.run(p);
+    EXPECT_EQ(h.console.shape, rt::CursorShape::hidden);
+}
+
+TEST(Color, SetsForegroundAndBackgroundBits) {
+    struct {
+        int fg, bg;
+        std::uint8_t start, attr;
+    } cases[] = {
+        {14, -1, 0x17, 0x1E},   // yellow on the old background
+        {130, -1, 0x07, 0x82},  // blinking green
+        {-1, 9, 0x07, 0x17},    // background 9 counts as 1
+        {16, 0, 0x07, 0x00},    // 16 is black
+    };
+    for (const auto& c : cases) {
+        testkit::Harness h;
+        h.console.attr = c.start;
+        Program p;
+        p.color(c.fg, c.bg).end();
+        h.run(p);
+        EXPECT_EQ(int(h.console.attr), int(c.attr)) << c.fg << "," << c.bg;
+    }
+}
+
+TEST(Cls, ClearsInTextMode) {
+    testkit::Harness h;
+    Program p;
+    p.locate(Num::i32(5), Num::i32(5), Num::i32(1)).cls().end();
+    h.run(p);
+    EXPECT_EQ(h.console.clears, 1);
+    EXPECT_EQ(h.console.cursor_row(), 1);
+}
+
+}  // namespace
