@@ -1,0 +1,262 @@
+// OPEN, CLOSE, SEEK, GET, PUT and DELETE over the file table. Every field is raw
+// little-endian bytes by the variable's type code; no character translation.
+//
+// Where the language leaves the behaviour open:
+// - A number outside 0 to 100 names no slot: OPEN and CLOSE do nothing with it,
+//   SEEK, GET and PUT read their operands and do nothing (GET leaves its variable
+//   unchanged); none of them ends the program.
+// - A slot in use without a stream (OPEN could neither open nor create the file)
+//   behaves as an empty file: SEEK and PUT do nothing, GET stores 0 or the empty text.
+// - SEEK to a position below 1 leaves the position and the end-of-file indicator as
+//   they were; GET and PUT take positions below 1 as the current position.
+// - When the file ends inside a numeric field, the missing bytes count as zeros.
+// - Texts are transferred whole, also beyond 4,095 characters.
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <stdio_ext.h>
+#include <string>
+
+#include "expr/numeric_eval.h"
+#include "expr/string_eval.h"
+#include "runtime/context.h"
+#include "runtime/convert.h"
+#include "runtime/handlers.h"
+#include "runtime/interpreter.h"
+
+namespace rt {
+
+namespace {
+
+static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "x87 extended precision long double expected");
+
+[[noreturn]] void fatal(Runtime& rt, const char* message) {
+    rt.platform.console->write_text(message);
+    rt.platform.console->flush();
+    rt.end(1);
+}
+
+void update_next_free(FileTable& files) {
+    for (int n = 1; n < kFileSlots; ++n)
+        if (!files.slots[std::size_t(n)].in_use) {
+            files.next_free = std::uint16_t(n);
+            return;
+        }
+}
+
+// The slot of the next file-number operand; fatal when it exists and is free.
+FileSlot* used_slot(Runtime& rt, std::int32_t n, const char* message) {
+    FileSlot* s = rt.files.slot(n);
+    if (s && !s->in_use) fatal(rt, message);
+    return s;
+}
+
+// Moves to 1-based position p; positions below 1 are ignored. Clears end-of-file.
+void seek_to(std::FILE* f, std::int32_t p) {
+    if (f && p >= 1) fseeko(f, off_t(p) - 1, SEEK_SET);
+}
+
+// A GET or PUT target: a scalar type code 10 to 18 and its index, after any
+// in-line declarations. type 0: nothing to transfer.
+struct Target {
+    int type = 0;
+    std::uint16_t index = 0;
+};
+
+Target read_target(Runtime& rt) {
+    for (;;) {
+        int type = rt.prog.read_byte();
+        if (type == 33) {
+            inline_declaration(rt);
+            continue;
+        }
+        Target t;
+        if (type >= 10 && type <= 18) {
+            t.type = type;
+            t.index = rt.prog.read_u16();
+        }
+        return t;
+    }
+}
+
+// Reads and writes share one position, but a stdio stream needs a positioning
+// between a read and a following write and a flush between a write and a read.
+void before_read(std::FILE* f) {
+    if (__fwriting(f)) std::fflush(f);
+}
+void before_write(std::FILE* f) {
+    if (__freading(f)) fseeko(f, 0, SEEK_CUR);
+}
+
+int field_width(int type) {
+    switch (type) {
+        case 11: return 1;
+        case 12: case 13: return 2;
+        case 14: case 15: case 16: return 4;
+        case 17: return 8;
+        default: return 10;
+    }
+}
+
+template <typename T>
+T load(const std::uint8_t* b) {
+    T v;
+    std::memcpy(&v, b, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(std::uint8_t* b, T v) {
+    std::memcpy(b, &v, sizeof v);
+}
+
+// The number held by a field (the host is little-endian, like the files).
+double decode_field(int type, const std::uint8_t* b) {
+    switch (type) {
+        case 11: return b[0];
+        case 12: return load<std::int16_t>(b);
+        case 13: return load<std::uint16_t>(b);
+        case 14: return load<std::int32_t>(b);
+        case 15: return load<std::uint32_t>(b);
+        case 16: return load<float>(b);
+        case 17: return load<double>(b);
+        default: {
+            long double x = 0;  // the 6 bytes beyond the 80 stay zero
+            std::memcpy(&x, b, 10);
+            return double(x);  // rounded to nearest
+        }
+    }
+}
+
+void encode_field(int type, double v, std::uint8_t* b) {
+    switch (type) {
+        case 11: b[0] = std::uint8_t(std::uint64_t(to_int64(v))); break;
+        case 12: store(b, std::uint16_t(std::uint32_t(to_int32(v)))); break;
+        case 13: store(b, std::uint16_t(std::uint64_t(to_int64(v)))); break;
+        case 14: store(b, to_int32(v)); break;
+        case 15: store(b, std::uint32_t(std::uint64_t(to_int64(v)))); break;
+        case 16: store(b, float(round_to_single(v))); break;
+        case 17: store(b, v); break;
+        default: {
+            long double x = v;  // exact: every double is an extended value
+            std::memcpy(b, &x, 10);
+            break;
+        }
+    }
+}
+
+void get_field(Runtime& rt, std::FILE* f, const Target& t) {
+    if (t.type == 10) {
+        TextBuffer text(rt);
+        text.str().resize(rt.vars.string(t.index).size());
+        std::size_t got = 0;
+        if (f && !text.str().empty()) {
+            before_read(f);
+            got = std::fread(text.str().data(), 1, text.str().size(), f);
+        }
+        text.str().resize(got);
+        std::size_t zero = text.str().find('\0');
+        if (zero != std::string::npos) text.str().resize(zero);
+        rt.vars.store_string(t.index, text.str());
+        return;
+    }
+    std::uint8_t field[10] = {};
+    if (f) {
+        before_read(f);
+        std::fread(field, 1, std::size_t(field_width(t.type)), f);
+    }
+    rt.vars.set_numeric(t.index, decode_field(t.type, field));
+}
+
+void put_field(Runtime& rt, std::FILE* f, const Target& t) {
+    if (!f) return;
+    before_write(f);
+    if (t.type == 10) {
+        std::string_view text = rt.vars.string(t.index);
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
+        return;
+    }
+    std::uint8_t field[10] = {};
+    encode_field(t.type, rt.vars.numeric(t.index), field);
+    std::fwrite(field, 1, std::size_t(field_width(t.type)), f);
+}
+
+}  // namespace
+
+void stmt_OPEN(Runtime& rt) {
+    {
+        TextBuffer mode(rt);
+        eval_string(rt, mode);
+    }
+    std::int32_t n = to_int32(eval_numeric(rt));
+    FileSlot* s = rt.files.slot(n);
+    if (s && s->in_use) fatal(rt, "File number already in use!  Abnormal termination...\n");
+    TextBuffer path(rt);
+    eval_string(rt, path);
+    if (!s) return;
+    s->in_use = true;
+    FileSystem& fs = *rt.platform.files;
+    // Read and write without truncating; a missing file is created empty first.
+    s->stream = fs.open(path.str(), "r+b");
+    if (!s->stream) {
+        if (std::FILE* created = fs.open(path.str(), "wb")) std::fclose(created);
+        s->stream = fs.open(path.str(), "r+b");
+    }
+    update_next_free(rt.files);
+}
+
+void stmt_CLOSE(Runtime& rt) {
+    std::int32_t n = to_int32(eval_numeric(rt));
+    FileTable& files = rt.files;
+    if (n == 0) {
+        // The lowest open file from 1 on; slot 0 is never closed this way.
+        for (int i = 1; i < kFileSlots; ++i) {
+            FileSlot& s = files.slots[std::size_t(i)];
+            if (!s.in_use) continue;
+            if (s.stream) std::fclose(s.stream);
+            s = FileSlot{};
+            break;
+        }
+        files.next_free = 1;
+        return;
+    }
+    if (FileSlot* s = files.slot(n); s && s->in_use) {
+        if (s->stream) std::fclose(s->stream);
+        *s = FileSlot{};
+    }
+    update_next_free(files);
+}
+
+void stmt_SEEK(Runtime& rt) {
+    std::int32_t n = to_int32(eval_numeric(rt));
+    std::int32_t p = to_int32(eval_numeric(rt));
+    FileSlot* s = used_slot(rt, n, "Calling SEEK without OPENing file!  Abnormal termination...\n");
+    if (s) seek_to(s->stream, p);
+}
+
+void stmt_GET(Runtime& rt) {
+    std::int32_t n = to_int32(eval_numeric(rt));
+    std::int32_t p = to_int32(eval_numeric(rt));
+    FileSlot* s = used_slot(rt, n, "Calling GET without OPENing file!  Abnormal termination...\n");
+    if (s) seek_to(s->stream, p);
+    Target t = read_target(rt);
+    if (s && t.type) get_field(rt, s->stream, t);
+}
+
+void stmt_PUT(Runtime& rt) {
+    std::int32_t n = to_int32(eval_numeric(rt));
+    std::int32_t p = to_int32(eval_numeric(rt));
+    FileSlot* s = used_slot(rt, n, "Calling PUT without OPENing file!  Abnormal termination...\n");
+    if (s) seek_to(s->stream, p);
+    Target t = read_target(rt);
+    if (s && t.type) put_field(rt, s->stream, t);
+}
+
+// Removes the file, also a read-only one, or an empty directory; silent.
+void stmt_DELETE(Runtime& rt) {
+    TextBuffer path(rt);
+    eval_string(rt, path);
+    rt.platform.files->remove(path.str());
+}
+
+}  // namespace rt
