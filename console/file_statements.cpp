@@ -52,8 +52,15 @@ FileSlot* used_slot(Runtime& rt, std::int32_t n, const char* message) {
 }
 
 // Moves to 1-based position p; positions below 1 are ignored. Clears end-of-file.
+// glibc's fseeko costs a system call even inside the buffer and ftello none, so a
+// stream already at the place only has its indicators cleared.
 void seek_to(std::FILE* f, std::int32_t p) {
-    if (f && p >= 1) fseeko(f, off_t(p) - 1, SEEK_SET);
+    if (!f || p < 1) return;
+    off_t target = off_t(p) - 1;
+    if (ftello(f) == target)
+        std::clearerr(f);
+    else
+        fseeko(f, target, SEEK_SET);
 }
 
 // A GET or PUT target: a scalar type code 10 to 18 and its index, after any

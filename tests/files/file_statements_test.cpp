@@ -1,6 +1,7 @@
 // OPEN, CLOSE, SEEK, GET, PUT and DELETE in-process, on real files in a scratch
 // directory.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -410,6 +411,45 @@ TEST_F(FileStatements, NumericFieldCutByTheEndOfTheFile) {
     p.open(file_no(1), Str::lit(path("f"))).get(file_no(1), at(1), Ref::scalar(bc::kI32, 0)).end();
     EXPECT_EQ(h.run(p).status, 0);
     EXPECT_EQ(var(0), 0x011234);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace filetest;
+
+int entries(const std::string& dir) {
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(SandboxFileSystem, EveryPathStaysInsideItsDirectory) {
+    std::string dir = scratch_dir() + "/box";
+    mkdir(dir.c_str(), 0755);
+    auto fs = rt::make_sandbox_file_system(dir);
+    testkit::Harness h;
+    h.files = fs.get();
+    bc::Program p;
+    p.let(bc::kDouble, 0, Num::i32(0x5A))
+        .open(Num::i32(1), Str::lit("../escape"))
+        .put(Num::i32(1), Num::i32(1), Ref::scalar(bc::kU8, 0))
+        .close(Num::i32(1))
+        .open(Num::i32(2), Str::lit("/tmp/other"))
+        .close(Num::i32(2))
+        .remove(Str::lit("/tmp/other"))
+        .open(Num::i32(3), Str::lit("../escape"))  // the same name is the same file
+        .get(Num::i32(3), Num::i32(1), Ref::scalar(bc::kU8, 1))
+        .end();
+    EXPECT_EQ(h.run(p).status, 0);
+    EXPECT_EQ(h.runtime().vars.numeric(1), 0x5A);
+    EXPECT_EQ(entries(dir), 1);
+    EXPECT_FALSE(exists(dir + "/../escape"));
 }
 
 }  // namespace
