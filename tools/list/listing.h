@@ -1,0 +1,94 @@
+// The listing of a program image: its statements decoded exactly as the statement
+// loop and the evaluators consume them, the DATA area item by item, and the trailer.
+//
+// The decoder never executes anything and never fails: any byte sequence gives a
+// listing. Operand shapes come from runtime/opcodes.def, the list the dispatcher
+// is built from, so the listing and the runtime cannot disagree about a code.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace listing {
+
+// The runtime stops nesting expression activations (subscripts, arguments,
+// declarations inside expressions) at this depth; the listing stops at the same one.
+constexpr int kMaxExpressionDepth = 200;
+
+enum class Style : std::uint8_t { plain, name, label, warn, skip };
+
+// A piece of an operand text. A jump carries its target (from the start of the
+// code); its text is filled in when the whole listing is known.
+struct Span {
+    Style style = Style::plain;
+    std::string text;
+    bool jump = false;
+    std::int64_t target = 0;
+};
+
+struct Entry {
+    enum class Kind : std::uint8_t {
+        statement,     // group 0..4 and a code with a statement
+        no_statement,  // group 0..4 and a code without one: only the code is consumed
+        no_code,       // group 0..4 as the file's last byte
+        skipped,       // a group byte 5..254, skipped by the statement loop
+        end,           // byte 255
+    };
+    Kind kind = Kind::statement;
+    std::int64_t offset = 0;  // from the start of the code
+    std::int64_t length = 0;  // bytes the runtime consumes for it
+    int group = -1;
+    int code = -1;
+    std::string name;  // as in the code list; "END" for 255
+    std::vector<Span> operands;
+    std::vector<std::int64_t> targets;  // jump targets, in operand order
+    bool cut_by_end_of_file = false;    // some read met the end of the file
+};
+
+struct DataItem {
+    std::int64_t offset = 0;     // from the start of the code
+    std::uint32_t length = 0;    // the item's length field
+    std::string text;            // the bytes present (fewer when cut)
+    bool cut = false;            // the item runs past the DATA area
+    bool stray_byte = false;     // one byte left over, too short for a length field
+};
+
+struct Layout {
+    bool image = false;          // a trailer that fits the file was found (and used)
+    std::string bare_reason;     // why the file is taken as bare code
+    std::int64_t file_size = 0;
+    std::int64_t code_start = 0;  // file offset of the first code byte
+    std::int64_t code_len = 0;
+    std::int64_t data_len = 0;    // 0 for bare code
+};
+
+struct Listing {
+    Layout layout;
+    std::vector<Entry> entries;   // every statement from the first code byte to the code's end
+    std::vector<DataItem> data;   // empty for bare code
+};
+
+// Decodes a file. A file is taken as an image when its trailer fits it; as bare code
+// when `bare_code` is set or the trailer cannot fit.
+Listing decode(std::span<const std::uint8_t> file, bool bare_code = false);
+
+struct RenderOptions {
+    bool colour = false;  // ANSI colours (only for a terminal)
+    bool bytes = false;   // each statement's bytes under its line
+};
+
+// The operand text of one entry as the listing prints it, without colour.
+std::string operand_text(const Listing& listing, const Entry& entry);
+
+// Label name of a code offset: L_00f2.
+std::string label_name(std::int64_t offset);
+
+// The whole listing: a header, statements with labels before jump targets, the DATA
+// area, the trailer last.
+void render(std::ostream& out, const Listing& listing, std::span<const std::uint8_t> file,
+            const RenderOptions& options = {});
+
+}  // namespace listing

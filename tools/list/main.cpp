@@ -1,0 +1,108 @@
+// tlist: prints what a program image (or a bare code file) holds.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/list/listing.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tlist [--code] [--bytes] [--no-color] FILE\n"
+    "\n"
+    "Lists the statements of a program image: the offset of each statement from the\n"
+    "first code byte, its group and code, its name and its operands in stream order\n"
+    "(expressions in postfix order), jump targets as labels, then the DATA area item\n"
+    "by item and the trailer. Bytes the runtime skips are shown as skipped.\n"
+    "\n"
+    "  --code      read FILE as bare code, without a trailer (also chosen by itself\n"
+    "              when the trailer's lengths do not fit the file)\n"
+    "  --bytes     show the bytes of each statement under its line\n"
+    "  --no-color  no colours, even on a terminal (colours are only ever used when\n"
+    "              standard output is a terminal)\n"
+    "  --help      this text\n"
+    "\n"
+    "Names: n5 numeric scalar 5 (n5:i16 with the type of a reference), s0 string\n"
+    "scalar 0, na3[...] and sa3[...] array elements, {DIM ...} in-line declarations.\n"
+    "Exit status: 0 after a listing, 1 when FILE cannot be read, 2 on a usage error.\n";
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool bare = false;
+    listing::RenderOptions options;
+    bool colour = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+    std::string path;
+    bool have_path = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--code") {
+            bare = true;
+        } else if (arg == "--bytes") {
+            options.bytes = true;
+        } else if (arg == "--no-color") {
+            colour = false;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+            std::cerr << "tlist: unknown option " << arg << " (try --help)\n";
+            return 2;
+        } else {
+            if (arg == "--" && i + 1 < argc) arg = argv[++i];
+            if (have_path) {
+                std::cerr << "tlist: one file at a time (try --help)\n";
+                return 2;
+            }
+            path = arg;
+            have_path = true;
+        }
+    }
+    if (!have_path) {
+        std::cerr << "tlist: no file given (try --help)\n";
+        return 2;
+    }
+    options.colour = colour;
+
+    std::vector<std::uint8_t> file;
+    std::string error;
+    if (!read_file(path, file, error)) {
+        std::cerr << "tlist: cannot read " << path << ": " << error << "\n";
+        return 1;
+    }
+    std::ios::sync_with_stdio(false);
+    listing::Listing l = listing::decode(file, bare);
+    listing::render(std::cout, l, file, options);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
