@@ -90,3 +90,54 @@ TEST(Cls, ClearsInTextMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Input, ConvertsTheLineByType) {
+    struct {
+        const char* line;
+        std::uint8_t type;
+        double stored;
+    } cases[] = {
+        {"300", 11, 44},           {"-1", 11, 255},         {"-1", 15, 4294967295.0}, {"4294967295", 15, 2147483647},
+        {"40000", 12, -25536},     {"12abc", 14, 12},       {"12abc", 13, 12},        {"  -7.9", 14, -7},
+        {"0.1", 16, double(0.1f)}, {"2.5e2x", 17, 250},     {"abc", 18, 0},           {"", 14, 0},
+    };
+    for (const auto& c : cases) {
+        testkit::Harness h;
+        h.console.input = std::string(c.line) + "\n";
+        Program p;
+        p.input(bc::Ref::scalar(c.type, 4)).end();
+        h.run(p);
+        EXPECT_EQ(h.runtime().vars.numeric(4), c.stored) << c.line << " as " << int(c.type);
+    }
+}
+
+TEST(Input, StringsAreCutAtTheirLengthAndTheRestOfTheLineIsDropped) {
+    testkit::Harness h;
+    h.console.input = "abcdefgh\nnext line\r\n" + std::string(1500, 'z') + "\n";
+    Program p;
+    p.input(bc::Ref::string(0).declared(bc::Dim::string(0, Num::i32(5))));
+    p.input(bc::Ref::string(1).declared(bc::Dim::string(1)));
+    p.input(bc::Ref::string(2));
+    p.input(bc::Ref::string(3));  // end of input: empty
+    p.raw({0, 37, 30}).print(Str::lit("|")).end();  // an array element is not accepted: only its type byte is read
+    h.run(p);
+    auto& v = h.runtime().vars;
+    EXPECT_EQ(v.string(0), "abcde");
+    EXPECT_EQ(v.string(1), "next line\r");  // the fake console passes bytes through
+    EXPECT_EQ(v.string(2).size(), 1024u);
+    EXPECT_EQ(v.string(3), "");
+    EXPECT_EQ(h.output(), "|");
+}
+
+TEST(Input, ThePlayersPromptDeclarationForm) {
+    // 00 25 21 00 02 0A 1D 00 00 0A 00 00: INPUT, declaration of string 0, string 0.
+    testkit::Harness h;
+    h.console.input = "song.mp3\n";
+    h.run(bc::Bytes{0x00, 0x25, 0x21, 0x00, 0x02, 0x0A, 0x1D, 0x00, 0x00, 0x0A, 0x00, 0x00, 0xFF});
+    EXPECT_EQ(h.runtime().vars.string(0), "song.mp3");
+    EXPECT_EQ(h.runtime().vars.string_entry(0)->declared_length, 0u);
+}
+
+}  // namespace
