@@ -1,0 +1,161 @@
+// Allegro's audio streams as the sound device, and the system driver list that gives
+// Allegro sound without an X display.
+//
+// Allegro's Debian build loads its ALSA digital driver (a module) only from its X11
+// system driver, and without a display allegro_init fails; SYSTEM_NONE has no digital
+// driver at all. The list below puts a headless unix driver of ours between the two:
+// it loads the modules and starts the pthreads background manager (the ALSA driver
+// mixes from that thread) and offers the unix digital drivers, nothing else. The
+// library reaches _system_driver_list through its GOT, so this definition wins.
+
+#include "mp3/allegro_audio.h"
+
+#include <csignal>
+#include <ctime>
+
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
+#include <allegro/platform/aintunix.h>
+
+#include "runtime/signals.h"
+
+namespace {
+
+#define SYSTEM_HEADLESS AL_ID('T', 'L', 'H', 'D')
+
+_DRIVER_INFO no_drivers[] = {{0, nullptr, 0}};
+
+_DRIVER_INFO* headless_digi_drivers() { return _unix_digi_driver_list; }
+_DRIVER_INFO* headless_no_drivers() { return no_drivers; }
+
+void headless_exit() {
+    if (_unix_bg_man) {
+        _unix_bg_man->exit();
+        _unix_bg_man = nullptr;
+    }
+    _unix_unload_modules();
+    _unix_driver_lists_shutdown();
+}
+
+int headless_init() {
+    _unix_read_os_type();
+    _unix_driver_lists_init();
+    _unix_load_modules(SYSTEM_HEADLESS);
+    _unix_bg_man = &_bg_man_pthreads;
+    if (_unix_bg_man->init() != 0) {
+        _unix_bg_man = nullptr;
+        headless_exit();
+        return -1;
+    }
+    return 0;
+}
+
+SYSTEM_DRIVER system_headless = {
+    SYSTEM_HEADLESS, "", "", "Headless",
+    headless_init, headless_exit,
+    _unix_get_executable_name, _unix_find_resource,
+    nullptr,  // set_window_title
+    nullptr,  // set_close_button_callback
+    nullptr,  // message
+    nullptr,  // assert
+    nullptr,  // save_console_state
+    nullptr,  // restore_console_state
+    nullptr,  // create_bitmap
+    nullptr,  // created_bitmap
+    nullptr,  // create_sub_bitmap
+    nullptr,  // created_sub_bitmap
+    nullptr,  // destroy_bitmap
+    nullptr,  // read_hardware_palette
+    nullptr,  // set_palette_range
+    nullptr,  // get_vtable
+    nullptr,  // set_display_switch_mode
+    nullptr,  // display_switch_lock
+    nullptr,  // desktop_color_depth
+    nullptr,  // get_desktop_resolution
+    nullptr,  // get_gfx_safe_mode
+    _unix_yield_timeslice,
+    _unix_create_mutex, _unix_destroy_mutex, _unix_lock_mutex, _unix_unlock_mutex,
+    headless_no_drivers,    // gfx: there is no display
+    headless_digi_drivers,  // digi
+    headless_no_drivers,    // midi
+    headless_no_drivers,    // keyboard
+    headless_no_drivers,    // mouse
+    headless_no_drivers,    // joystick
+    nullptr,                // timer: the library's default list
+};
+
+// The signals whose handlers Allegro's X11 driver replaces at init.
+constexpr int kAllegroSignals[] = {SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM};
+
+// allegro_init with the handlers that were in place put back afterwards (so Allegro
+// prints nothing on a signal), then the runtime's own installed again.
+bool init_allegro() {
+    if (system_driver) return true;  // initialised elsewhere (SCREEN)
+    struct sigaction saved[std::size(kAllegroSignals)];
+    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i)
+        sigaction(kAllegroSignals[i], nullptr, &saved[i]);
+    bool ok = allegro_init() == 0;
+    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i)
+        sigaction(kAllegroSignals[i], &saved[i], nullptr);
+    rt::install_signal_handlers();
+    return ok;
+}
+
+class AllegroAudio final : public rt::AudioDevice {
+public:
+    void install_sound() override {
+        if (tried_) return;
+        tried_ = true;
+        if (!init_allegro()) return;
+        // Autodetection settles on the silent DIGI_NONE driver when no device opens;
+        // its streams are created but never advance, so it counts as no driver.
+        ready_ = ::install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0 && digi_driver &&
+                 digi_driver->id != DIGI_NONE;
+    }
+
+    rt::AudioStream* play_audio_stream(int length, int bits, bool stereo, int freq, int vol,
+                                       int pan) override {
+        // Without an installed driver Allegro's stream calls are not safe to make.
+        if (!ready_) return nullptr;
+        return reinterpret_cast<rt::AudioStream*>(
+            ::play_audio_stream(length, bits, stereo ? TRUE : FALSE, freq, vol, pan));
+    }
+
+    void* get_audio_stream_buffer(rt::AudioStream* stream) override {
+        return ::get_audio_stream_buffer(as_allegro(stream));
+    }
+
+    void free_audio_stream_buffer(rt::AudioStream* stream) override {
+        ::free_audio_stream_buffer(as_allegro(stream));
+    }
+
+    void stop_audio_stream(rt::AudioStream* stream) override {
+        ::stop_audio_stream(as_allegro(stream));
+    }
+
+    void yield() override {
+        timespec ts{0, 1000000};
+        nanosleep(&ts, nullptr);
+    }
+
+private:
+    static AUDIOSTREAM* as_allegro(rt::AudioStream* s) { return reinterpret_cast<AUDIOSTREAM*>(s); }
+
+    bool tried_ = false;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+_DRIVER_INFO _system_driver_list[] = {
+    {SYSTEM_XWINDOWS, &system_xwin, TRUE},
+    {SYSTEM_HEADLESS, &system_headless, TRUE},
+    {SYSTEM_NONE, &system_none, FALSE},
+    {0, nullptr, 0},
+};
+
+namespace rt {
+
+std::unique_ptr<AudioDevice> make_allegro_audio() { return std::make_unique<AllegroAudio>(); }
+
+}  // namespace rt

@@ -1,0 +1,162 @@
+#include "mp3/audio_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "mp3/audio_device.h"
+#include "runtime/context.h"
+
+namespace rt {
+
+namespace {
+
+constexpr std::uint16_t kSilence = 0x8000;
+// How long audio_write waits for a stream half (in yields of about a millisecond)
+// before it drops samples: only a stalled sound driver gets this far.
+constexpr int kMaxWaitYields = 5000;
+
+[[noreturn]] void fatal(Runtime& rt, const char* message) {
+    std::fputs(message, stderr);
+    std::fflush(stderr);
+    rt.end(255);
+}
+
+}  // namespace
+
+void AudioOutput::open_streams(Runtime& rt) {
+    left_claim_ = right_claim_ = nullptr;
+    write_index_ = read_index_ = fill_ = 0;
+    if (!device_) fatal(rt, "Unable to open audio device\n");
+    left_ = device_->play_audio_stream(kHalf, 16, false, rate_, 255, two_streams_ ? 0 : 128);
+    if (!left_) fatal(rt, "Unable to open audio device\n");
+    if (two_streams_) {
+        right_ = device_->play_audio_stream(kHalf, 16, false, rate_, 255, 255);
+        if (!right_) fatal(rt, "Unable to open audio device\n");
+    }
+}
+
+void AudioOutput::audio_open(Runtime& rt, AudioDevice* device, std::int32_t rate, bool two_streams) {
+    release();
+    device_ = device;
+    rate_ = rate;
+    two_streams_ = two_streams;
+    open_streams(rt);
+    left_ring_.reset(new (std::nothrow) std::uint16_t[kRingSize]);
+    if (two_streams_) right_ring_.reset(new (std::nothrow) std::uint16_t[kRingSize]);
+    if (!left_ring_ || (two_streams_ && !right_ring_)) fatal(rt, "Unable to allocate write buffer\n");
+}
+
+void AudioOutput::reopen_streams(Runtime& rt) {
+    audio_stop_streams();
+    open_streams(rt);
+}
+
+bool AudioOutput::claim_halves() {
+    if (!left_) return false;
+    if (!left_claim_) left_claim_ = static_cast<std::uint16_t*>(device_->get_audio_stream_buffer(left_));
+    if (!left_claim_) return false;
+    if (two_streams_) {
+        if (!right_claim_)
+            right_claim_ = static_cast<std::uint16_t*>(device_->get_audio_stream_buffer(right_));
+        if (!right_claim_) return false;
+    }
+    return true;
+}
+
+void AudioOutput::store(const std::int16_t* samples, std::uint32_t count, std::size_t channels_in) {
+    std::uint16_t* left = left_ring_.get() + write_index_;
+    if (channels_in == 1) {
+        for (std::uint32_t i = 0; i < count; ++i) left[i] = std::uint16_t(samples[i]) ^ kSilence;
+    } else {
+        std::uint16_t* right = right_ring_.get() + write_index_;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            left[i] = std::uint16_t(samples[2 * i]) ^ kSilence;
+            right[i] = std::uint16_t(samples[2 * i + 1]) ^ kSilence;
+        }
+    }
+    write_index_ = (write_index_ + count) % kRingSize;
+    fill_ += count;
+}
+
+void AudioOutput::audio_write(const std::int16_t* samples, std::size_t bytes) {
+    if (!left_ring_) return;
+    const std::size_t channels = two_streams_ ? 2 : 1;
+    std::size_t n = bytes / 2 / channels;
+    while (n > 0) {
+        std::uint32_t chunk = std::uint32_t(std::min<std::size_t>(n, kRingSize - write_index_));
+        int waited = 0;
+        while (fill_ + chunk > kRingSize) {
+            // Only reached when the caller did not check for room first.
+            if (!left_ || waited >= kMaxWaitYields) return;
+            if (!claim_halves()) {
+                device_->yield();
+                ++waited;
+            }
+            audio_flush();
+        }
+        store(samples, chunk, channels);
+        samples += chunk * channels;
+        n -= chunk;
+    }
+    audio_flush();
+}
+
+void AudioOutput::audio_flush() {
+    for (;;) {
+        if (!claim_halves()) return;
+        if (fill_ < kHalf) return;
+        std::memcpy(left_claim_, left_ring_.get() + read_index_, kHalf * sizeof(std::uint16_t));
+        device_->free_audio_stream_buffer(left_);
+        if (two_streams_) {
+            std::memcpy(right_claim_, right_ring_.get() + read_index_, kHalf * sizeof(std::uint16_t));
+            device_->free_audio_stream_buffer(right_);
+        }
+        left_claim_ = right_claim_ = nullptr;
+        read_index_ = (read_index_ + kHalf) % kRingSize;
+        fill_ -= kHalf;
+        ++halves_handed_;
+    }
+}
+
+void AudioOutput::audio_pad() {
+    if (!left_ring_ || fill_ == 0 || fill_ >= kHalf) return;
+    // The write index lies inside the half that starts at the read index, so the
+    // padding never wraps around the ring's end.
+    std::uint32_t count = kHalf - fill_;
+    std::fill_n(left_ring_.get() + write_index_, count, kSilence);
+    if (two_streams_) std::fill_n(right_ring_.get() + write_index_, count, kSilence);
+    write_index_ = (write_index_ + count) % kRingSize;
+    fill_ += count;
+}
+
+void AudioOutput::audio_append_silence() {
+    if (!left_ring_ || fill_ % kHalf != 0 || fill_ + kHalf > kRingSize) return;
+    std::fill_n(left_ring_.get() + write_index_, kHalf, kSilence);
+    if (two_streams_) std::fill_n(right_ring_.get() + write_index_, kHalf, kSilence);
+    write_index_ = (write_index_ + kHalf) % kRingSize;
+    fill_ += kHalf;
+}
+
+bool AudioOutput::audio_busy() {
+    if (fill_ != 0) return true;
+    if (!left_) return false;
+    return !claim_halves();
+}
+
+void AudioOutput::audio_stop_streams() {
+    if (left_) device_->stop_audio_stream(left_);
+    if (right_) device_->stop_audio_stream(right_);
+    left_ = right_ = nullptr;
+    left_claim_ = right_claim_ = nullptr;
+    write_index_ = read_index_ = fill_ = 0;
+}
+
+void AudioOutput::release() {
+    audio_stop_streams();
+    left_ring_.reset();
+    right_ring_.reset();
+}
+
+}  // namespace rt

@@ -1,0 +1,56 @@
+// Statement group 4 and its functions: thin layers over the player engine.
+
+#include <string>
+
+#include "expr/numeric_eval.h"
+#include "expr/string_eval.h"
+#include "mp3/audio_device.h"
+#include "mp3/mpeg_reader.h"
+#include "runtime/context.h"
+#include "runtime/convert.h"
+#include "runtime/handlers.h"
+
+namespace rt {
+
+namespace {
+
+// How long a poll that found nothing to do waits for a key. Programs poll in a
+// tight loop; without the wait that loop takes a whole processor. A key ends the
+// wait at once, and the time is far below the 0.418 s that a stream half lasts.
+constexpr double kIdlePollWait = 0.004;
+
+int poll(Runtime& rt) {
+    Mp3Engine& engine = mp3_engine(rt);
+    const std::uint64_t before = engine.progress();
+    const int r = engine.mp3_fill();
+    if (r == 0 && engine.progress() == before && rt.platform.console)
+        rt.platform.console->wait_for_key(kIdlePollWait);
+    return r;
+}
+
+}  // namespace
+
+void stmt_MP3PLAY(Runtime& rt) {
+    TextBuffer name(rt);
+    eval_string(rt, name);
+    // The name is the text up to its first NUL, as a C string would have it.
+    if (auto nul = name.str().find('\0'); nul != std::string::npos) name.str().resize(nul);
+    if (rt.platform.audio) rt.platform.audio->install_sound();
+    Mp3Engine& engine = mp3_engine(rt);
+    engine.mp3_setup();
+    const std::int32_t loop = to_int32(eval_numeric(rt));
+    engine.mp3_open(name.str(), loop);
+}
+
+void stmt_MP3POLL(Runtime& rt) { poll(rt); }
+void stmt_MP3STOP(Runtime& rt) { mp3_engine(rt).mp3_close(); }
+void stmt_MP3REWIND(Runtime& rt) { mp3_engine(rt).mp3_rewind(); }
+void stmt_MP3STEP(Runtime& rt) { mp3_engine(rt).mp3_step(); }
+
+double fn_MP3POLL(Runtime& rt) { return poll(rt); }
+double fn_MP3BITRATE(Runtime& rt) { return mp3_engine(rt).bit_rate(); }
+double fn_MP3SAMPLERATE(Runtime& rt) { return mp3_engine(rt).sample_rate(); }
+double fn_MP3FRAMESIZE(Runtime& rt) { return mp3_engine(rt).frame_samples(); }
+double fn_MP3STEREO(Runtime& rt) { return mp3_engine(rt).stereo(); }
+
+}  // namespace rt

@@ -1,0 +1,19 @@
+// A sound device without sound: its streams accept every half at once. For the
+// fuzzer and for benchmarks that must not wait on a sound card.
+#pragma once
+
+#include "mp3/audio_device.h"
+
+namespace rt {
+
+class NullAudio final : public AudioDevice {
+public:
+    void install_sound() override {}
+    AudioStream* play_audio_stream(int length, int bits, bool stereo, int freq, int vol, int pan) override;
+    void* get_audio_stream_buffer(AudioStream* stream) override;
+    void free_audio_stream_buffer(AudioStream*) override {}
+    void stop_audio_stream(AudioStream* stream) override;
+    void yield() override {}
+};
+
+}  // namespace rt
