@@ -1,0 +1,115 @@
+// The console on the process's standard input and output. The grid model answers
+// every query; a terminal on standard output is drawn with VT sequences, anything
+// else receives exactly the bytes the program prints.
+#pragma once
+
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/console_model.h"
+#include "console/key_decoder.h"
+#include "runtime/platform.h"
+
+namespace rt {
+
+class TerminalConsole : public Console {
+public:
+    struct Options {
+        // Ask the terminal where its cursor is (ESC[6n) when input and output are
+        // the same terminal.
+        bool ask_cursor_position = true;
+        double answer_wait = 0.2;  // seconds
+    };
+
+    TerminalConsole(int in_fd, int out_fd) : TerminalConsole(in_fd, out_fd, Options{}) {}
+    TerminalConsole(int in_fd, int out_fd, Options options);
+    ~TerminalConsole() override;
+    TerminalConsole(const TerminalConsole&) = delete;
+    TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+    void move_cursor(int column, int row) override;
+    int cursor_column() const override { return model_.column(); }
+    int cursor_row() const override { return model_.row(); }
+    void set_foreground(int n) override { model_.set_foreground(n); }
+    void set_background(int n) override { model_.set_background(n); }
+    std::uint8_t attribute() const override { return model_.attribute(); }
+    void set_cursor_shape(CursorShape shape) override;
+    void clear() override;
+    void write_text(std::string_view text) override;
+    void flush() override;
+
+    bool key_waiting() override;
+    int read_key() override;
+    bool wait_for_key(double seconds) override;
+    int read_input_char() override;
+    bool input_ended() override;
+    void set_window_keys(KeySource* keys) override { window_keys_ = keys; }
+
+    void suspend() override;
+    void resume() override;
+    void restore() override;
+
+    const ConsoleModel& model() const { return model_; }
+    bool output_is_terminal() const { return out_tty_; }
+
+private:
+    enum class Mode { as_found, line, keys };
+
+    void set_mode(Mode mode);
+    void emit(std::string_view bytes);
+    void emit_attribute(std::uint8_t attr);
+    void emit_cursor_shape(CursorShape shape);
+    void emit_cursor_position();
+    // Writes `buffer` out completely (or gives up on an error); no allocation.
+    void write_out(const char* data, std::size_t size);
+    void put_byte(std::string_view text, std::size_t& i);
+
+    // Reads what standard input has without waiting; false at end of input.
+    bool read_available();
+    // Blocks in poll() on standard input and the signal wake fd for up to `seconds`
+    // (negative: no limit). True if standard input became readable.
+    bool wait_readable(double seconds);
+    void append_input(const char* data, std::size_t n, bool echoed);
+    void track_echo(const char* data, std::size_t n);
+    std::string_view pending_input() const { return std::string_view(in_).substr(in_pos_); }
+    void consume_input(std::size_t n);
+    // Decodes the next terminal key into next_key_; true if there is one.
+    bool terminal_key_ready();
+    void place_cursor_at_start();
+    bool ask_cursor_position();
+
+    int in_fd_, out_fd_;
+    Options options_;
+    bool in_tty_ = false, out_tty_ = false;
+    bool same_terminal_ = false;  // input echo moves the output's cursor
+    bool have_termios_ = false;
+    termios found_{};
+    Mode mode_ = Mode::as_found;
+
+    ConsoleModel model_;
+    std::string out_;
+    std::uint8_t shown_attr_ = ConsoleModel::kDefaultAttribute;
+    std::optional<CursorShape> shown_shape_;  // nullopt: the terminal's own
+    bool shape_before_suspend_ = false;
+    bool echo_wrapped_ = false;
+
+    std::string in_;
+    std::size_t in_pos_ = 0;
+    bool in_eof_ = false;
+    KeyDecoder decoder_;
+    struct PendingKey {
+        int code;
+        std::size_t length;
+    };
+    std::optional<PendingKey> next_key_;
+    double partial_since_ = -1;
+
+    KeySource* window_keys_ = nullptr;
+};
+
+std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd);
+
+}  // namespace rt
