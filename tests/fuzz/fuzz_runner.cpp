@@ -1,0 +1,236 @@
+#include "tests/fuzz/fuzz_runner.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "console/file_system.h"
+#include "runtime/interpreter.h"
+#include "tools/bytecode/encoder.h"
+
+namespace fuzzrun {
+
+namespace {
+
+// Simulated waits end the run once the program has waited this long in total, or
+// this often: such a program is only waiting, and real time would not pass faster.
+constexpr double kWaitHorizonSeconds = 30.0 * 24 * 3600;
+constexpr int kMaxWaits = 100000;
+// Data files written by one run stay below this size each (writes beyond it fail).
+constexpr rlim_t kMaxFileBytes = rlim_t(64) << 20;
+
+class SimulatedClock : public rt::Clock {
+public:
+    double now = 1000.0;
+    double monotonic_seconds() override { return now; }
+    std::int64_t calendar_seconds() override { return 1700000000 + std::int64_t(now - 1000.0); }
+    void sleep_for(double seconds) override { pass(seconds); }
+
+    // Moves the clock on; ends the run past the horizon.
+    void pass(double seconds) {
+        if (++waits_ > kMaxWaits) throw rt::ProgramEnd{0};
+        if (!(seconds > 0)) return;
+        waited_ += seconds;
+        if (!(waited_ <= kWaitHorizonSeconds)) throw rt::ProgramEnd{0};
+        now += seconds;
+    }
+
+private:
+    double waited_ = 0;
+    int waits_ = 0;
+};
+
+class NullConsole : public rt::Console {
+public:
+    NullConsole(SimulatedClock& clock, const std::string& tail) : clock_(clock), input_(tail) {
+        for (std::size_t i = 0; i < tail.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(tail[i]);
+            if (c == 0 && i + 1 < tail.size())
+                keys_.push_back(256 + static_cast<unsigned char>(tail[++i]));
+            else
+                keys_.push_back(c);
+        }
+    }
+
+    void move_cursor(int column, int row) override { column_ = column, row_ = row; }
+    int cursor_column() const override { return column_; }
+    int cursor_row() const override { return row_; }
+    void set_foreground(int n) override { attr_ = std::uint8_t((attr_ & 0x70) | (n & 0x8F)); }
+    void set_background(int n) override { attr_ = std::uint8_t((attr_ & 0x8F) | ((n & 7) << 4)); }
+    std::uint8_t attribute() const override { return attr_; }
+    void set_cursor_shape(rt::CursorShape) override {}
+    void clear() override { column_ = row_ = 1; }
+    // The cursor moves as on the 80 x 25 grid; the text itself goes nowhere.
+    void write_text(std::string_view text) override {
+        for (char ch : text) {
+            if (ch == 8) {
+                if (column_ > 1) --column_;
+            } else if (ch == 10) {
+                ++row_;
+            } else if (ch == 13) {
+                column_ = 1;
+            } else if (ch != 7) {
+                ++column_;
+            }
+            if (column_ > 80 || column_ < 1) column_ = 1, ++row_;
+            if (row_ > 25 || row_ < 1) row_ = 25;
+        }
+    }
+    void flush() override {}
+    bool key_waiting() override { return !keys_.empty(); }
+    int read_key() override {
+        if (keys_.empty()) return -1;
+        int k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+    bool wait_for_key(double seconds) override {
+        if (!keys_.empty()) return true;
+        clock_.pass(seconds);
+        return false;
+    }
+    int read_input_char() override {
+        if (input_pos_ >= input_.size()) return -1;
+        return static_cast<unsigned char>(input_[input_pos_++]);
+    }
+    bool input_ended() override { return keys_.empty(); }
+    void set_window_keys(rt::KeySource*) override {}
+    void suspend() override {}
+    void resume() override {}
+    void restore() override {}
+
+private:
+    SimulatedClock& clock_;
+    std::deque<int> keys_;
+    std::string input_;
+    std::size_t input_pos_ = 0;
+    int column_ = 1, row_ = 1;
+    std::uint8_t attr_ = 7;
+};
+
+class RecordingShell : public rt::Shell {
+public:
+    void run(const std::string&) override { ++commands; }
+    int commands = 0;
+};
+
+class FixedEnvironment : public rt::Environment {
+public:
+    std::optional<std::string> get(const std::string& name) override {
+        if (name == "PATH") return std::string("/bin");
+        if (name == "HOME") return std::string("/home/fuzz");
+        return std::nullopt;
+    }
+};
+
+// The private directory behind the sandboxed file system, made once per process.
+class Sandbox {
+public:
+    Sandbox() {
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/rtfuzz.XXXXXX";
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make the fuzzing directory");
+        dir_ = tmpl;
+        files_ = rt::make_sandbox_file_system(dir_);
+        // A program writing without end meets a failed write, not a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        if (getrlimit(RLIMIT_FSIZE, &lim) == 0 && (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > kMaxFileBytes)) {
+            lim.rlim_cur = kMaxFileBytes;
+            setrlimit(RLIMIT_FSIZE, &lim);
+        }
+    }
+    ~Sandbox() {
+        empty();
+        rmdir(dir_.c_str());
+    }
+    rt::FileSystem* files() { return files_.get(); }
+
+    void empty() {
+        DIR* d = opendir(dir_.c_str());
+        if (!d) return;
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            std::string path = dir_ + "/" + name;
+            if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+        }
+        closedir(d);
+    }
+
+private:
+    std::string dir_;
+    std::unique_ptr<rt::FileSystem> files_;
+};
+
+Sandbox& sandbox() {
+    static Sandbox s;
+    return s;
+}
+
+}  // namespace
+
+Input split(const std::uint8_t* bytes, std::size_t size) {
+    std::string_view all(reinterpret_cast<const char*>(bytes), size);
+    Input in;
+    std::size_t a = all.find(kSeparator);
+    std::string_view code = all.substr(0, a);
+    in.code.assign(code.begin(), code.end());
+    if (a == std::string_view::npos) return in;
+    std::string_view rest = all.substr(a + kSeparator.size());
+    std::size_t b = rest.find(kSeparator);
+    std::string_view data = rest.substr(0, b);
+    in.data.assign(data.begin(), data.end());
+    if (b != std::string_view::npos) in.tail = std::string(rest.substr(b + kSeparator.size()));
+    return in;
+}
+
+std::vector<std::uint8_t> join(const Input& input) {
+    std::vector<std::uint8_t> out(input.code);
+    if (input.data.empty() && input.tail.empty()) return out;
+    out.insert(out.end(), kSeparator.begin(), kSeparator.end());
+    out.insert(out.end(), input.data.begin(), input.data.end());
+    if (input.tail.empty()) return out;
+    out.insert(out.end(), kSeparator.begin(), kSeparator.end());
+    out.insert(out.end(), input.tail.begin(), input.tail.end());
+    return out;
+}
+
+rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
+    Input in = split(bytes, size);
+    Sandbox& box = sandbox();
+    SimulatedClock clock;
+    NullConsole console(clock, in.tail);
+    RecordingShell shell;
+    FixedEnvironment environment;
+
+    rt::Platform p;
+    p.console = &console;
+    p.clock = &clock;
+    p.files = box.files();
+    p.shell = &shell;
+    p.environment = &environment;
+    p.screen = nullptr;
+    p.audio = nullptr;
+
+    rt::ProgramEnd end{0};
+    {
+        auto runtime = std::make_unique<rt::Runtime>(p);
+        runtime->statement_budget = kStatementBudget;
+        if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok)
+            end = rt::run_program(*runtime);
+    }
+    box.empty();
+    return end;
+}
+
+}  // namespace fuzzrun

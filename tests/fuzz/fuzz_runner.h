@@ -1,0 +1,35 @@
+// One fuzz input run by the real interpreter on harmless services: console output
+// to a null sink, keys and line input from the input's tail, files in a private
+// directory emptied after every run, SHELL counted and never run, no screen and no
+// sound device, and a simulated clock so waits take no time.
+//
+// Input layout: code [ kSeparator DATA area [ kSeparator keys ] ]. Each key byte is
+// one key; byte 0 and the byte after it make the extended key 256 + that byte. The
+// same tail bytes are also the line input read by INPUT.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/context.h"
+
+namespace fuzzrun {
+
+constexpr std::string_view kSeparator = "#%#";
+constexpr std::int64_t kStatementBudget = 20000;
+
+struct Input {
+    std::vector<std::uint8_t> code, data;
+    std::string tail;
+};
+
+Input split(const std::uint8_t* bytes, std::size_t size);
+std::vector<std::uint8_t> join(const Input& input);
+
+// Runs one input from a fresh runtime; returns how the run ended.
+rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace fuzzrun
