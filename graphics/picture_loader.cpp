@@ -1,0 +1,254 @@
+// libjpeg reads the file through Allegro's packed files (the packfile source below);
+// its errors long-jump back into load_picture (the error trap), which then releases
+// what it holds. Nothing with a destructor lives in the frames that the jump crosses.
+#include "graphics/picture_loader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace rt {
+
+namespace {
+
+constexpr std::size_t kInputBufferSize = 4096;
+// Progressive files can ask for any number of scans, each a pass over the whole
+// picture; real encoders use a dozen or so.
+constexpr int kMaxScans = 500;
+constexpr long kMaxDecoderMemory = 768L << 20;
+
+struct PackfileSource {
+    jpeg_source_mgr pub;
+    PACKFILE* file;
+    JOCTET* buffer;
+    boolean start_of_file;
+};
+
+void init_source(j_decompress_ptr cinfo) {
+    reinterpret_cast<PackfileSource*>(cinfo->src)->start_of_file = TRUE;
+}
+
+boolean fill_input_buffer(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<PackfileSource*>(cinfo->src);
+    long n = pack_fread(src->buffer, long(kInputBufferSize), src->file);
+    if (n <= 0) {
+        if (src->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // A missing end reads as an end-of-image marker.
+        src->buffer[0] = JOCTET(0xFF);
+        src->buffer[1] = JOCTET(JPEG_EOI);
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = std::size_t(n);
+    src->start_of_file = FALSE;
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr cinfo, long num_bytes) {
+    if (num_bytes <= 0) return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (num_bytes > long(src->bytes_in_buffer)) {
+        num_bytes -= long(src->bytes_in_buffer);
+        fill_input_buffer(cinfo);
+    }
+    src->next_input_byte += num_bytes;
+    src->bytes_in_buffer -= std::size_t(num_bytes);
+}
+
+void term_source(j_decompress_ptr) {}
+
+void attach_packfile_source(j_decompress_ptr cinfo, PACKFILE* file) {
+    auto* src = static_cast<PackfileSource*>(
+        (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_PERMANENT, sizeof(PackfileSource)));
+    src->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(j_common_ptr(cinfo), JPOOL_PERMANENT, kInputBufferSize));
+    src->file = file;
+    src->start_of_file = TRUE;
+    src->pub.init_source = init_source;
+    src->pub.fill_input_buffer = fill_input_buffer;
+    src->pub.skip_input_data = skip_input_data;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = term_source;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
+}
+
+struct ErrorTrap {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void trap_error(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1); }
+
+void limit_scans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ERREXIT(cinfo, JERR_NOT_COMPILED);
+}
+
+// Everything load_picture holds, in one place the error path can release.
+struct Decoding {
+    jpeg_decompress_struct cinfo;
+    ErrorTrap trap;
+    jpeg_progress_mgr progress;
+    PACKFILE* volatile file = nullptr;
+    BITMAP* volatile bitmap = nullptr;
+    unsigned char* volatile row = nullptr;
+    volatile bool created = false;
+
+    void release() {
+        if (bitmap) destroy_bitmap(bitmap);
+        bitmap = nullptr;
+        std::free(row);
+        row = nullptr;
+        if (created) jpeg_destroy_decompress(&cinfo);
+        created = false;
+        if (file) pack_fclose(file);
+        file = nullptr;
+    }
+};
+
+// Output lines into the bitmap at its colour depth.
+void read_lines(Decoding& d, int depth) {
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    BITMAP* bmp = d.bitmap;
+    const bool grey_output = cinfo.out_color_space == JCS_GRAYSCALE;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        int y = int(cinfo.output_scanline);
+        if (depth == 8) {
+            JSAMPROW line = bmp->line[y];
+            jpeg_read_scanlines(&cinfo, &line, 1);
+            continue;
+        }
+        JSAMPROW line = d.row;
+        jpeg_read_scanlines(&cinfo, &line, 1);
+        const unsigned char* p = d.row;
+        if (depth == 24) {
+            unsigned char* out = bmp->line[y];
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                int r, g, b;
+                if (grey_output) {
+                    r = g = b = *p++;
+                } else {
+                    r = p[0], g = p[1], b = p[2];
+                    p += 3;
+                }
+                // Allegro's usual 24-bit layout: blue, green, red by increasing address.
+                out[0] = (unsigned char)b;
+                out[1] = (unsigned char)g;
+                out[2] = (unsigned char)r;
+                out += 3;
+            }
+        } else {
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                int r, g, b;
+                if (grey_output) {
+                    r = g = b = *p++;
+                } else {
+                    r = p[0], g = p[1], b = p[2];
+                    p += 3;
+                }
+                putpixel(bmp, int(x), y, makecol_depth(depth, r, g, b));
+            }
+        }
+    }
+}
+
+void fill_palette(Decoding& d, RGB* palette, const PictureOptions& options) {
+    jpeg_decompress_struct& cinfo = d.cinfo;
+    if (cinfo.out_color_space == JCS_GRAYSCALE) {
+        for (int i = 0; i < 256; ++i) {
+            auto v = (unsigned char)(63 * i / 255);
+            palette[i].r = palette[i].g = palette[i].b = v;
+        }
+        return;
+    }
+    // Only the colours libjpeg produced exist in its colour map; the entries past
+    // them keep what they held (no pixel refers to them).
+    int produced = cinfo.actual_number_of_colors;
+    for (int i = 0; i < produced && i < options.colours; ++i) {
+        RGB& e = palette[options.palette_offset + i];
+        e.r = (unsigned char)(cinfo.colormap[0][i] * 63 / 255);
+        e.g = (unsigned char)(cinfo.colormap[1][i] * 63 / 255);
+        e.b = (unsigned char)(cinfo.colormap[2][i] * 63 / 255);
+    }
+    if (options.palette_offset != 0) {
+        BITMAP* bmp = d.bitmap;
+        for (int y = 0; y < bmp->h; ++y)
+            for (int x = 0; x < bmp->w; ++x)
+                bmp->line[y][x] = (unsigned char)(bmp->line[y][x] + options.palette_offset);
+    }
+}
+
+}  // namespace
+
+BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& options) {
+    Decoding* d = new Decoding;
+    d->file = pack_fopen(filename, "rb");
+    if (!d->file) {
+        delete d;
+        return nullptr;
+    }
+    d->cinfo.err = jpeg_std_error(&d->trap.pub);
+    d->trap.pub.error_exit = trap_error;
+    if (setjmp(d->trap.jump)) {
+        d->release();
+        delete d;
+        return nullptr;
+    }
+    jpeg_create_decompress(&d->cinfo);
+    d->created = true;
+    jpeg_decompress_struct& cinfo = d->cinfo;
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    d->progress.progress_monitor = limit_scans;
+    cinfo.progress = &d->progress;
+    attach_packfile_source(&cinfo, d->file);
+    jpeg_read_header(&cinfo, TRUE);
+    if (std::int64_t(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels) ERREXIT(&cinfo, JERR_WIDTH_OVERFLOW);
+
+    if (options.grey == 1 || cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = (options.scale == 2 || options.scale == 4 || options.scale == 8) ? unsigned(options.scale) : 1;
+    if (options.fast == 1) {
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+        cinfo.do_block_smoothing = FALSE;
+    }
+
+    const int depth = get_color_depth();
+    if (depth == 8 && cinfo.out_color_space == JCS_RGB) {
+        auto colours = std::uint32_t(options.colours), offset = std::uint32_t(options.palette_offset);
+        if (colours > 256 || offset > 255 || colours + offset > 256) ERREXIT(&cinfo, JERR_QUANT_MANY_COLORS);
+        cinfo.quantize_colors = TRUE;
+        cinfo.desired_number_of_colors = int(colours);
+    }
+
+    jpeg_start_decompress(&cinfo);
+    d->bitmap = create_bitmap(int(cinfo.output_width), int(cinfo.output_height));
+    if (!d->bitmap) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    if (depth != 8) {
+        d->row = static_cast<unsigned char*>(std::malloc(3 * std::size_t(cinfo.output_width)));
+        if (!d->row) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    }
+    read_lines(*d, depth);
+    if (depth == 8) fill_palette(*d, palette, options);
+
+    std::free(d->row);
+    d->row = nullptr;
+    jpeg_finish_decompress(&cinfo);
+    BITMAP* result = d->bitmap;
+    d->bitmap = nullptr;
+    d->release();
+    delete d;
+    return result;
+}
+
+}  // namespace rt

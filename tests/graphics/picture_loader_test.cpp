@@ -1,0 +1,169 @@
+// load_picture on memory bitmaps (Allegro without a display).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "graphics/bitmap_screen.h"
+#include "graphics/picture_loader.h"
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(FIXTURE_DIR) + "/" + name; }
+
+class PictureLoader : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(rt::start_allegro_headless()); }
+    void TearDown() override {
+        if (bmp) destroy_bitmap(bmp);
+    }
+    BITMAP* load(const char* name, int depth, rt::PictureOptions options = {}) {
+        set_color_depth(depth);
+        if (bmp) destroy_bitmap(bmp);
+        for (RGB& e : palette) e = RGB{1, 2, 3, 0};
+        bmp = rt::load_picture(fixture(name).c_str(), palette, options);
+        return bmp;
+    }
+    static int red(int c) { return (c >> 16) & 0xFF; }
+    static int green(int c) { return (c >> 8) & 0xFF; }
+    static int blue(int c) { return c & 0xFF; }
+
+    BITMAP* bmp = nullptr;
+    PALETTE palette;
+};
+
+TEST_F(PictureLoader, ScalesByTheDenominatorsItKnows) {
+    const struct {
+        int scale, width, height;
+    } cases[] = {{1, 640, 480}, {2, 320, 240}, {4, 160, 120}, {8, 80, 60}, {3, 640, 480}, {0, 640, 480}, {-2, 640, 480}};
+    for (auto c : cases) {
+        for (int depth : {8, 24}) {
+            rt::PictureOptions options;
+            options.scale = c.scale;
+            options.fast = 1;
+            ASSERT_NE(load("photo640.jpg", depth, options), nullptr) << c.scale;
+            EXPECT_EQ(bmp->w, c.width) << "scale " << c.scale << " depth " << depth;
+            EXPECT_EQ(bmp->h, c.height) << "scale " << c.scale << " depth " << depth;
+            EXPECT_EQ(bitmap_color_depth(bmp), depth);
+        }
+    }
+}
+
+TEST_F(PictureLoader, ColourAtDepth24IsPackedRedGreenBlue) {
+    ASSERT_NE(load("colour.jpg", 24), nullptr);
+    // The centre of each quadrant: red, green / blue, white.
+    const struct {
+        int x, y, r, g, b;
+    } cases[] = {{16, 12, 255, 0, 0}, {48, 12, 0, 255, 0}, {16, 36, 0, 0, 255}, {48, 36, 255, 255, 255}};
+    for (auto c : cases) {
+        int p = getpixel(bmp, c.x, c.y);
+        EXPECT_NEAR(red(p), c.r, 8) << c.x << "," << c.y;
+        EXPECT_NEAR(green(p), c.g, 8) << c.x << "," << c.y;
+        EXPECT_NEAR(blue(p), c.b, 8) << c.x << "," << c.y;
+    }
+    // Allegro's 24-bit layout in memory: blue, green, red by increasing address.
+    const unsigned char* red_pixel = bmp->line[12] + 3 * 16;
+    EXPECT_LT(red_pixel[0], 8);
+    EXPECT_GT(red_pixel[2], 247);
+}
+
+TEST_F(PictureLoader, GreyPicturesHaveEqualChannelsAtDepth24) {
+    for (const char* name : {"grey.jpg", "colour.jpg"}) {
+        rt::PictureOptions options;
+        options.grey = std::string(name) == "colour.jpg" ? 1 : 0;  // colour decoded as grey
+        ASSERT_NE(load(name, 24, options), nullptr);
+        for (int y = 0; y < bmp->h; ++y)
+            for (int x = 0; x < bmp->w; ++x) {
+                int p = getpixel(bmp, x, y);
+                ASSERT_TRUE(red(p) == green(p) && green(p) == blue(p)) << name << " at " << x << "," << y;
+            }
+    }
+    ASSERT_NE(load("grey.jpg", 24), nullptr);
+    EXPECT_NEAR(blue(getpixel(bmp, 40, 10)), 160, 4);  // the ramp: 4 * x
+}
+
+TEST_F(PictureLoader, GreyAtDepth8IndexesAGreyRamp) {
+    ASSERT_NE(load("grey.jpg", 8), nullptr);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(palette[i].r, 63 * i / 255) << i;
+        EXPECT_EQ(palette[i].g, palette[i].r);
+        EXPECT_EQ(palette[i].b, palette[i].r);
+    }
+    EXPECT_NEAR(getpixel(bmp, 40, 10), 160, 4);
+    EXPECT_NEAR(getpixel(bmp, 10, 30), 40, 4);
+}
+
+TEST_F(PictureLoader, ColourAtDepth8IsQuantisedIntoThePalette) {
+    ASSERT_NE(load("colour.jpg", 8), nullptr);
+    std::set<int> used;
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) used.insert(getpixel(bmp, x, y));
+    for (int index : used) {
+        EXPECT_GE(index, 0);
+        EXPECT_LE(index, 255);
+        const RGB& e = palette[index];
+        EXPECT_FALSE(e.r == 1 && e.g == 2 && e.b == 3) << "pixel uses unfilled entry " << index;
+    }
+    // A quadrant's centre shows its colour through the palette (0..63 per channel).
+    const RGB& r = palette[getpixel(bmp, 16, 12)];
+    EXPECT_GT(r.r, 55);
+    EXPECT_LT(r.g, 8);
+    EXPECT_LT(r.b, 8);
+    const RGB& w = palette[getpixel(bmp, 48, 36)];
+    EXPECT_GT(w.r + w.g + w.b, 3 * 55);
+}
+
+TEST_F(PictureLoader, PaletteOffsetRaisesEveryIndex) {
+    rt::PictureOptions options;
+    options.palette_offset = 100;
+    options.colours = 16;
+    ASSERT_NE(load("colour.jpg", 8, options), nullptr);
+    for (int y = 0; y < bmp->h; ++y)
+        for (int x = 0; x < bmp->w; ++x) {
+            int p = getpixel(bmp, x, y);
+            ASSERT_TRUE(p >= 100 && p < 116) << p << " at " << x << "," << y;
+        }
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(palette[i].r, 1) << "entry below the offset was written";
+    for (int i = 116; i < 256; ++i) EXPECT_EQ(palette[i].r, 1) << "entry above the colours was written";
+}
+
+TEST_F(PictureLoader, RefusesQuantisationOptionsOutOfRange) {
+    const struct {
+        int colours, offset;
+    } cases[] = {{257, 0}, {256, 1}, {10, 256}, {-1, 0}, {16, -1}, {200, 100}};
+    for (auto c : cases) {
+        rt::PictureOptions options;
+        options.colours = c.colours;
+        options.palette_offset = c.offset;
+        EXPECT_EQ(load("colour.jpg", 8, options), nullptr) << c.colours << " " << c.offset;
+    }
+    // Grey pictures are not quantised, so the options do not matter.
+    rt::PictureOptions options;
+    options.colours = 1000;
+    EXPECT_NE(load("grey.jpg", 8, options), nullptr);
+}
+
+TEST_F(PictureLoader, FilesThatAreNotPicturesGiveNothingAndWriteNothing) {
+    for (const char* name : {"empty.jpg", "not_a_jpeg.jpg", "missing.jpg", ""}) {
+        for (int depth : {8, 24}) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(load(name, depth), nullptr) << name;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        }
+    }
+}
+
+TEST_F(PictureLoader, TruncatedFileDrawsWithOneWarning) {
+    testing::internal::CaptureStderr();
+    ASSERT_NE(load("truncated.jpg", 24), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n");
+    EXPECT_EQ(bmp->w, 64);
+    EXPECT_EQ(bmp->h, 48);
+    // The part before the cut is there: the red quadrant's top rows.
+    int p = getpixel(bmp, 8, 4);
+    EXPECT_GT(red(p), 200);
+    EXPECT_LT(green(p), 50);
+}
+
+}  // namespace
