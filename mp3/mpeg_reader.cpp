@@ -15,8 +15,9 @@ namespace {
 int g_packfile_errno = 0;
 
 // Upper bound of steps in one mp3_fill: far more than the 64 frames that fill an
-// empty ring, so it only stops a file whose frames give no audio from looping here.
-constexpr int kMaxStepsPerFill = 256;
+// empty ring, so it only keeps a device that accepts every half at once (or a file
+// whose frames give no audio) from looping here.
+constexpr int kMaxStepsPerFill = 128;
 
 }  // namespace
 

@@ -1,0 +1,210 @@
+// The real audio path: a bound program image plays a fixture through Allegro and
+// ALSA into ALSA's file plugin (a standalone configuration, nothing on stderr), with
+// an X display of our own and without one; the capture must hold the whole file.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/mp3/mp3_test_support.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using bc::Num;
+using bc::Program;
+using bc::Str;
+
+// An Xvfb server on a display number it picks itself; stopped with the object.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        std::size_t got = 0;
+        while (got < sizeof buf - 1) {
+            const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+            if (n <= 0 || std::memchr(buf, '\n', got + std::size_t(n))) {
+                if (n > 0) got += std::size_t(n);
+                break;
+            }
+            got += std::size_t(n);
+        }
+        close(fds[0]);
+        if (got > 0 && buf[0] >= '0' && buf[0] <= '9') name_ = ":" + std::to_string(std::atoi(buf));
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+std::vector<std::int16_t> read_s16(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> out(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
+    return out;
+}
+
+// Plays `name` once, polling until the end, then prints MP3POLL's last value.
+std::string bind_player(const std::string& name, const std::string& image) {
+    Program p;
+    p.statement(4, 0).raw(Str::lit(name).encode()).raw(Num::i32(0).encode());
+    p.label("top").let(bc::kDouble, 1, Num::call(4, 1));
+    p.if_not(binary(Num::var(1), Num::i32(0), 50), "done").go_to("top").label("done");
+    p.print_number(Num::var(1)).end();
+    const std::string path = testkit::temp_dir() + "/" + image;
+    testkit::bind_to_file(p.finish(), {}, path);
+    return path;
+}
+
+std::string alsa_config(const std::string& name, const std::string& capture) {
+    const std::string path = testkit::temp_dir() + "/" + name;
+    std::ofstream out(path);
+    if (capture.empty()) {
+        out << "pcm.!default { type hw card 7 }\nctl.!default { type hw card 7 }\n";
+    } else {
+        out << "pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
+            << "pcm.cap { type file slave.pcm { type null } file \"" << capture << "\" format \"raw\" }\n"
+            << "ctl.!default { type hw card 0 }\n";
+    }
+    return path;
+}
+
+std::vector<std::string> child_env(const std::string& alsa, const std::string& display) {
+    std::vector<std::string> env = {"ALSA_CONFIG_PATH=" + alsa, display.empty() ? "DISPLAY" : "DISPLAY=" + display};
+    // Allegro keeps memory until exit; a sanitised runtime must not report it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    return env;
+}
+
+// The captured stereo audio must hold the reference (mono references are spread to
+// both channels and doubled to 44.1 kHz) from start to end, at some fixed delay.
+void expect_capture_holds(const std::vector<std::int16_t>& cap, std::vector<std::int16_t> ref, bool mono22) {
+    if (mono22) {
+        std::vector<std::int16_t> wide;
+        for (std::int16_t s : ref) wide.insert(wide.end(), {s, s, s, s});
+        ref = wide;
+    }
+    const std::size_t frames = ref.size() / 2;
+    // The first loud sample of each gives a rough delay; the best correlation near it
+    // the exact one.
+    auto first_loud = [](const std::vector<std::int16_t>& v, int level) {
+        for (std::size_t i = 0; i < v.size(); ++i)
+            if (std::abs(v[i]) > level) return long(i / 2);
+        return -1L;
+    };
+    const long cap_start = first_loud(cap, 500), ref_start = first_loud(ref, 1000);
+    ASSERT_GE(cap_start, 0) << "the capture is silent";
+    ASSERT_GE(ref_start, 0);
+    double best = -1;
+    long best_lag = 0;
+    for (long lag = cap_start - ref_start - 64; lag <= cap_start - ref_start + 64; ++lag) {
+        if (lag < 0) continue;
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(frames, 8192); ++i) {
+            const std::size_t j = std::size_t(lag) + i;
+            if (2 * j + 1 >= cap.size()) break;
+            xy += double(cap[2 * j]) * ref[2 * i];
+            xx += double(cap[2 * j]) * cap[2 * j];
+            yy += double(ref[2 * i]) * ref[2 * i];
+        }
+        const double r = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        if (r > best) best = r, best_lag = lag;
+    }
+    ASSERT_GT(best, 0.95) << "no alignment of the capture with the reference";
+    ASSERT_GE(cap.size(), 2 * (std::size_t(best_lag) + frames)) << "the end of the file is missing";
+    // Over the whole file, channel by channel, in windows of 0.1 s: the same signal
+    // at a steady level (about half: each stream is panned to one side).
+    for (int ch = 0; ch < 2; ++ch) {
+        for (std::size_t w = 0; w + 4410 <= frames; w += 4410) {
+            double xy = 0, xx = 0, yy = 0;
+            for (std::size_t i = w; i < w + 4410; ++i) {
+                const double x = cap[2 * (std::size_t(best_lag) + i) + std::size_t(ch)], y = ref[2 * i + std::size_t(ch)];
+                xy += x * y, xx += x * x, yy += y * y;
+            }
+            if (yy < 4410.0 * 100 * 100) continue;  // too quiet to judge
+            EXPECT_GT(xy / std::sqrt(xx * yy), 0.95) << "channel " << ch << " at frame " << w;
+            const double gain = std::sqrt(xx / yy);
+            EXPECT_GT(gain, 0.25) << "channel " << ch << " at frame " << w;
+            EXPECT_LT(gain, 1.1) << "channel " << ch << " at frame " << w;
+        }
+    }
+}
+
+struct RealAudio : ::testing::TestWithParam<bool> {};
+
+TEST_P(RealAudio, PlaysAFixtureToTheEndThroughAlsa) {
+    const bool with_display = GetParam();
+    VirtualDisplay display;
+    std::string display_name;
+    if (with_display) {
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        display_name = display.name();
+    }
+    struct {
+        const char* file;
+        const char* ref;
+        bool mono22;
+    } cases[] = {{"stereo44.mp3", "stereo44.s16", false}, {"mono22.mp3", "mono22.s16", true}};
+    for (const auto& c : cases) {
+        const std::string tag = std::string(with_display ? "x-" : "tty-") + c.file;
+        const std::string capture = testkit::temp_dir() + "/" + tag + ".raw";
+        const std::string image = bind_player(mp3test::fixture(c.file), tag + ".img");
+        const auto r = testkit::run_image(image, {}, child_env(alsa_config(tag + ".conf", capture), display_name));
+        EXPECT_EQ(r.status, 0) << c.file;
+        EXPECT_EQ(r.err, "") << c.file;
+        EXPECT_NE(r.out.find("-1"), std::string::npos) << c.file;
+        expect_capture_holds(read_s16(capture), mp3test::reference(c.ref), c.mono22);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, RealAudio, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithX" : "Headless"; });
+
+TEST(NoSoundDevice, APlayableFileEndsWithStatus255AndAMissingOnePasses) {
+    const std::string alsa = alsa_config("nodevice.conf", "");
+    const auto playable = testkit::run_image(bind_player(mp3test::fixture("stereo44.mp3"), "nodev-play.img"), {},
+                                             child_env(alsa, ""));
+    EXPECT_EQ(playable.status, 255);
+    EXPECT_EQ(playable.err, "Unable to open audio device\n");
+    EXPECT_EQ(playable.out.find("-1"), std::string::npos);
+
+    const auto missing = testkit::run_image(bind_player(mp3test::fixture("missing.mp3"), "nodev-missing.img"), {},
+                                            child_env(alsa, ""));
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_EQ(missing.err, "");
+    EXPECT_NE(missing.out.find("-1"), std::string::npos);
+}
+
+}  // namespace
