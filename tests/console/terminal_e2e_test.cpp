@@ -1,0 +1,227 @@
+// Bound programs run in a real terminal: a private tmux server with an 80 x 25 pane.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+using bc::Num;
+using bc::Program;
+using bc::Str;
+
+std::string run_capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string shell_quote(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+bool have_tmux() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+// One tmux server on a private socket, one session running a script in its pane.
+class Tmux {
+public:
+    Tmux() : socket_("rtcon" + std::to_string(getpid()) + "_" + std::to_string(counter_++)), dir_(testkit::temp_dir()) {}
+    ~Tmux() { tmux("kill-server"); }
+
+    // Runs `image` in the pane between two `stty -g` snapshots, then keeps the pane
+    // open so it can be captured.
+    void start(const std::string& image, const std::string& name) {
+        std::string base = dir_ + "/" + name;
+        before_ = base + ".before", after_ = base + ".after", status_ = base + ".status";
+        std::string script = "trap : INT; stty -g > " + before_ + "; " + image + "; echo $? > " + status_ + ".tmp; stty -g > " +
+                             after_ + "; mv " + status_ + ".tmp " + status_ + "; echo; echo DONE; sleep 60";
+        tmux("new-session -d -x 80 -y 25 -s t " + shell_quote("sh -c " + shell_quote(script)));
+    }
+    std::string tmux(const std::string& args) {
+        return run_capture("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    std::string capture() { return tmux("capture-pane -p -e -t t"); }
+    std::string plain() { return tmux("capture-pane -p -t t"); }
+    void keys(const std::string& k) { tmux("send-keys -t t " + k); }
+    // Waits until the pane shows `text`.
+    bool wait_for(const std::string& text, double seconds = 10) {
+        for (auto end = clock::now() + std::chrono::duration<double>(seconds); clock::now() < end;) {
+            if (plain().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    // The exit status of the image, once it has ended; -1 on a timeout.
+    int wait_status(double seconds = 10) {
+        for (auto end = clock::now() + std::chrono::duration<double>(seconds); clock::now() < end;) {
+            std::string s = read_file(status_);
+            if (!s.empty()) return std::stoi(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    std::string modes_before() { return read_file(before_); }
+    std::string modes_after() { return read_file(after_); }
+
+private:
+    using clock = std::chrono::steady_clock;
+    static inline int counter_ = 0;
+    std::string socket_, dir_, before_, after_, status_;
+};
+
+std::string bind(const std::string& name, const Program& p) {
+    std::string path = testkit::temp_dir() + "/" + name;
+    testkit::bind_to_file(p.finish(), {}, path);
+    return path;
+}
+
+// WAITKEYS(1): one key, waited for.
+Str wait_key() { return Str::call(1, 4, {Num::i32(1).encode()}); }
+
+class TerminalEndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// The line of a capture that contains `word`.
+std::string line_with(const std::string& capture, const std::string& word) {
+    for (const std::string& l : lines(capture))
+        if (l.find(word) != std::string::npos) return l;
+    return {};
+}
+
+std::string without(std::string s, const std::string& part) {
+    for (std::size_t at; (at = s.find(part)) != std::string::npos;) s.erase(at, part.size());
+    return s;
+}
+
+TEST_F(TerminalEndToEnd, ColouredWordsShowInTheirColoursAndTheShellGetsItsOwnBack) {
+    Program p;
+    p.color(14, 0).print(Str::lit("Yellow")).color(12, 1).print(Str::lit("Red"));
+    p.color(7, 0).print(Str::lit("Grey")).line_end();
+    p.color(0x8B, 6).print(Str::lit("Blink")).line_end();
+    p.color(10, 0).locate(Num::i32(0), Num::i32(0), Num::i32(0)).end();  // ends green, cursor hidden
+    Tmux t;
+    t.start(bind("colours", p), "colours");
+    ASSERT_EQ(t.wait_status(), 0);
+    ASSERT_TRUE(t.wait_for("DONE"));
+    std::string screen = t.capture();
+    // tmux reports each cell's colours as SGR codes: bright yellow on black, bright
+    // red on blue, the default colours, blinking bright cyan on brown.
+    EXPECT_NE(screen.find("\x1b[93m\x1b[40mYellow\x1b[91m\x1b[44mRed\x1b[39m\x1b[49mGrey"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\x1b[5m\x1b[96m\x1b[43mBlink"), std::string::npos) << screen;
+    // What the shell prints afterwards has the terminal's own colours.
+    std::string done = line_with(screen, "DONE");
+    EXPECT_EQ(without(without(without(done, "\x1b[0m"), "\x1b[39m"), "\x1b[49m"), "DONE") << done;
+    EXPECT_EQ(t.tmux("display -p -t t '#{cursor_flag}'"), "1\n");
+    EXPECT_EQ(t.modes_after(), t.modes_before());
+}
+
+TEST_F(TerminalEndToEnd, LocatePlacesTextAndCursorOnTheGrid) {
+    Program p;
+    p.print(Str::lit("old text")).cls();
+    p.locate(Num::i32(10), Num::i32(20), Num::i32(1)).print(Str::lit("X"));
+    p.locate(Num::i32(0), Num::i32(30), Num::i32(-1)).print(Str::lit("Y"));
+    p.print(wait_key()).end();
+    Tmux t;
+    t.start(bind("locate", p), "locate");
+    ASSERT_TRUE(t.wait_for("Y"));
+    std::vector<std::string> rows = lines(t.plain());
+    ASSERT_GE(rows.size(), 10u);
+    EXPECT_EQ(rows[9], std::string(19, ' ') + "X" + std::string(9, ' ') + "Y");
+    EXPECT_EQ(t.plain().find("old text"), std::string::npos);
+    EXPECT_EQ(t.tmux("display -p -t t '#{cursor_x},#{cursor_y}'"), "30,9\n");
+    t.keys("z");
+    EXPECT_EQ(t.wait_status(), 0);
+}
+
+TEST_F(TerminalEndToEnd, KeyFunctionsGiveScanCodesForTerminalKeys) {
+    const char* keys = "Up Down Home End F1 F12 NPage IC DC Enter BSpace a Escape";
+    const char* expected = "72 80 71 79 59 -122 81 82 83 13 8 97 27\n";  // ASC is signed
+    Program p;
+    p.print(Str::lit("ready")).line_end();
+    for (int i = 0; i < 13; ++i) p.print_number(Num::call(0, 20, {wait_key().encode()})).print(Str::lit(" "));
+    p.line_end().end();
+    Tmux t;
+    t.start(bind("keys", p), "keys");
+    ASSERT_TRUE(t.wait_for("ready"));
+    t.keys(keys);
+    ASSERT_EQ(t.wait_status(), 0) << t.plain();
+    EXPECT_NE(t.plain().find(expected), std::string::npos) << t.plain();
+    EXPECT_EQ(t.modes_after(), t.modes_before());
+}
+
+TEST_F(TerminalEndToEnd, LineInputEchoesWithEditingAndTheGridFollows) {
+    Program p;
+    p.locate(Num::i32(5), Num::i32(1), Num::i32(-1)).print(Str::lit("name: "));
+    p.input(bc::Ref::string(0));
+    p.locate(Num::i32(0), Num::i32(10), Num::i32(-1)).print(Str::lit("[") + Str::var(0) + Str::lit("]")).end();
+    Tmux t;
+    t.start(bind("input", p), "input");
+    ASSERT_TRUE(t.wait_for("name:"));
+    t.keys("hellx BSpace o Enter");
+    ASSERT_EQ(t.wait_status(), 0);
+    std::vector<std::string> rows = lines(t.plain());
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[4], "name: hello");
+    EXPECT_EQ(rows[5].substr(0, 16), std::string(9, ' ') + "[hello]");
+    EXPECT_EQ(t.modes_after(), t.modes_before());
+}
+
+TEST_F(TerminalEndToEnd, CtrlCGivesTheTerminalBack) {
+    // Waiting for keys (the terminal in key mode) and reading a line.
+    for (bool line_input : {false, true}) {
+        Program p;
+        p.color(14, 1).print(Str::lit("waiting")).locate(Num::i32(0), Num::i32(0), Num::i32(2));
+        p.label("top");
+        if (line_input)
+            p.input(bc::Ref::string(0));
+        else
+            p.print(wait_key());
+        p.go_to("top");
+        Tmux t;
+        t.start(bind("ctrlc", p), line_input ? "ctrlc-line" : "ctrlc-keys");
+        ASSERT_TRUE(t.wait_for("waiting"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        t.keys("C-c");
+        EXPECT_EQ(t.wait_status(), 130) << line_input;
+        ASSERT_TRUE(t.wait_for("DONE"));
+        EXPECT_EQ(t.modes_after(), t.modes_before()) << line_input;
+        std::string done = line_with(t.capture(), "DONE");
+        EXPECT_EQ(without(without(without(done, "\x1b[0m"), "\x1b[39m"), "\x1b[49m"), "DONE") << done;
+        EXPECT_EQ(t.tmux("display -p -t t '#{cursor_flag}'"), "1\n");
+    }
+}
+
+}  // namespace
