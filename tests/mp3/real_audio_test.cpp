@@ -207,4 +207,61 @@ TEST(NoSoundDevice, APlayableFileEndsWithStatus255AndAMissingOnePasses) {
     EXPECT_NE(missing.out.find("-1"), std::string::npos);
 }
 
+// Starts an image, sends it a signal once it has played for a while, and returns
+// how it ended and what it wrote on stderr.
+struct Interrupted {
+    int signal = 0;
+    int status = -1;
+    std::string err;
+};
+
+Interrupted interrupt(const std::string& image, const std::vector<std::string>& env, int sig) {
+    int err_pipe[2];
+    if (pipe(err_pipe) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err_pipe[1], 2);
+        close(err_pipe[0]);
+        close(err_pipe[1]);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    usleep(800000);
+    kill(pid, sig);
+    Interrupted r;
+    char buf[512];
+    for (ssize_t n; (n = read(err_pipe[0], buf, sizeof buf)) > 0;) r.err.append(buf, std::size_t(n));
+    close(err_pipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    return r;
+}
+
+TEST(AllegroSignals, ASignalDuringPlaybackEndsTheRunQuietly) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    Program p;
+    p.statement(4, 0).raw(Str::lit(mp3test::fixture("short.mp3")).encode()).raw(Num::i32(-1).encode());
+    p.label("top").statement(4, 1).go_to("top");
+    const std::string image = testkit::temp_dir() + "/forever.img";
+    testkit::bind_to_file(p.finish(), {}, image);
+    const std::string capture = testkit::temp_dir() + "/forever.raw";
+    for (const std::string& d : {display.name(), std::string()}) {
+        for (int sig : {SIGINT, SIGTERM}) {
+            const auto r = interrupt(image, child_env(alsa_config("forever.conf", capture), d), sig);
+            // The runtime's own handler ends the run and re-raises the signal; Allegro's
+            // ("Shutting down Allegro due to signal") never runs.
+            EXPECT_EQ(r.signal, sig) << d << " " << sig;
+            EXPECT_EQ(r.err, "") << d << " " << sig;
+        }
+    }
+}
+
 }  // namespace
