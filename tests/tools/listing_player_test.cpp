@@ -100,7 +100,7 @@ TEST_F(PlayerListing, JumpsPointAtTheLabelledStatements) {
     EXPECT_EQ(ops(at("NOT_MONO")), "num MP3STEREO() 1 = else -> " + to("NOT_STEREO"));
 
     std::ostringstream out;
-    listing::render(out, l, image);
+    listing::write_listing(out, image, false);
     for (const auto& [name, offset] : label)
         EXPECT_NE(out.str().find("\n" + listing::label_name(offset) + ":\n"), std::string::npos) << name;
     EXPECT_NE(out.str().find("; trailer at " + listing::label_name(l.layout.code_len).substr(2) +

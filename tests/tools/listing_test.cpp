@@ -24,9 +24,9 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-std::string render(const listing::Listing& l, std::span<const std::uint8_t> file) {
+std::string render(std::span<const std::uint8_t> file, bool bare_code) {
     std::ostringstream out;
-    listing::render(out, l, file);
+    listing::write_listing(out, file, bare_code);
     return out.str();
 }
 
@@ -226,7 +226,7 @@ TEST(Listing, StatementLoopFraming) {
         EXPECT_EQ(l.entries[i].length, want[i].length) << i;
     }
     EXPECT_TRUE(l.entries.back().cut_by_end_of_file);
-    std::string text = render(l, code);
+    std::string text = render(code, true);
     EXPECT_NE(text.find("0001        skip        05 fe\n"), std::string::npos) << text;
     EXPECT_NE(text.find("0003  0.7   <no statement>\n"), std::string::npos) << text;
 }
@@ -313,7 +313,7 @@ TEST(Listing, EncodedProgramListsAsWritten) {
 
     // Labels stand right before their statements; the DATA area and then the trailer
     // close the listing.
-    std::string text = render(l, image);
+    std::string text = render(image, false);
     for (const char* name : {"prompt", "loop", "after", "sub", "done"}) {
         std::string label = listing::label_name(std::int64_t(p.offset_of(name)));
         std::size_t at = text.find("\n" + label + ":\n");
@@ -349,16 +349,35 @@ TEST(Listing, JumpTargetsOutsideStatements) {
     listing::Listing l = listing::decode(image);
     ASSERT_EQ(l.entries.size(), jumps.size());
     for (std::size_t i = 0; i < jumps.size(); ++i) EXPECT_EQ(listing::operand_text(l, l.entries[i]), jumps[i].second);
-    std::string text = render(l, image);
+    std::string text = render(image, false);
     EXPECT_NE(text.find("\nL_0006:\n0006"), std::string::npos) << text;
     EXPECT_EQ(text.find("L_0001:"), std::string::npos) << text;
+}
+
+TEST(Listing, TargetsInsideLongStatements) {
+    auto go_to = [](Bytes& code, std::int64_t target) {
+        bc::append(code, {0, 4});
+        bc::put_u32(code, std::uint32_t(target - std::int64_t(code.size() + 4)));
+    };
+    Bytes code;
+    go_to(code, 100);
+    go_to(code, 150);
+    bc::append(code, cat({{0, 1, 32}, Str::lit(std::string(200, 'x')).encode()}));  // 000c to 00db
+    go_to(code, 0xdd);
+    go_to(code, 0xe1);
+    listing::Listing l = listing::decode(code, true);
+    ASSERT_EQ(l.entries.size(), 5u);
+    EXPECT_EQ(listing::operand_text(l, l.entries[0]), "-> 0064 (inside the statement at 000c)");
+    EXPECT_EQ(listing::operand_text(l, l.entries[1]), "-> 0096 (inside the statement at 000c)");
+    EXPECT_EQ(listing::operand_text(l, l.entries[3]), "-> 00dd (inside the statement at 00db)");
+    EXPECT_EQ(listing::operand_text(l, l.entries[4]), "-> L_00e1");
 }
 
 TEST(Listing, LabelsSplitRunsOfSkippedBytes) {
     Bytes code = {0, 4, 0, 0, 0, 0, 5, 6, 7};
     code[2] = 1;  // GOTO the byte 06
     listing::Listing l = listing::decode(code, true);
-    std::string text = render(l, code);
+    std::string text = render(code, true);
     EXPECT_NE(text.find("0006        skip        05\nL_0007:\n0007        skip        06 07\n"), std::string::npos)
         << text;
 }
@@ -380,7 +399,7 @@ TEST(Listing, ImageOrBareCode) {
     wrong[wrong.size() - 1] = 0x7F;  // code_len far beyond the file
     listing::Listing bare = listing::decode(wrong);
     EXPECT_FALSE(bare.layout.image);
-    EXPECT_NE(render(bare, wrong).find("the trailer's lengths do not fit the file"), std::string::npos);
+    EXPECT_NE(render(wrong, false).find("the trailer's lengths do not fit the file"), std::string::npos);
 
     const Bytes tiny = {0, 1, 29};
     EXPECT_FALSE(listing::decode(tiny).layout.image);
@@ -400,7 +419,7 @@ TEST(Listing, DataItemsCutAndStray) {
     listing::Listing stray = listing::decode(stray_image);
     ASSERT_EQ(stray.data.size(), 2u);
     EXPECT_TRUE(stray.data[1].stray_byte);
-    EXPECT_NE(render(stray, stray_image).find("<stray byte 07>"), std::string::npos);
+    EXPECT_NE(render(stray_image, false).find("<stray byte 07>"), std::string::npos);
 }
 
 // Nesting stops where the runtime stops it; the bytes left are read by the enclosing
@@ -414,7 +433,7 @@ TEST(Listing, NestingDepthIsBounded) {
     std::string text = listing::operand_text(l, l.entries[0]);
     EXPECT_NE(text.find("<too deep: not read>"), std::string::npos);
     std::ostringstream out;
-    listing::render(out, l, code);
+    listing::write_listing(out, code, true);
 }
 
 // Random bytes, biased toward the codes that open operands, never crash or loop and
@@ -429,7 +448,7 @@ TEST(Listing, RandomBytesGiveAListing) {
         listing::Listing l = listing::decode(file, round % 2 == 0);
         expect_contiguous(l);
         std::ostringstream out;
-        listing::render(out, l, file, {false, true});
+        listing::write_listing(out, file, round % 2 == 0, {false, true});
         EXPECT_FALSE(out.str().empty());
     }
 }

@@ -728,31 +728,57 @@ void Decoder::jump() {
     ++tokens_;
 }
 
+// --- walking the code and the DATA area
+
+template <typename Visit>
+void for_each_entry(std::span<const std::uint8_t> file, const Layout& L, Visit visit) {
+    Decoder decoder(file, L.code_start);
+    std::int64_t code_end = L.code_start + L.code_len;
+    for (std::int64_t pos = L.code_start; pos < code_end;) {
+        Entry e = decoder.statement(pos);
+        pos += e.length;
+        visit(std::move(e));
+    }
+}
+
+template <typename Visit>
+void for_each_data_item(std::span<const std::uint8_t> file, const Layout& L, Visit visit) {
+    if (!L.image) return;
+    std::int64_t pos = L.code_start + L.code_len;
+    std::int64_t data_end = pos + L.data_len;
+    while (pos < data_end) {
+        DataItem item;
+        item.offset = pos - L.code_start;
+        if (data_end - pos < 2) {
+            item.stray_byte = true;
+            item.text.assign(1, char(file[std::size_t(pos)]));
+            visit(item);
+            return;
+        }
+        item.length = std::uint32_t(file[std::size_t(pos)] | (file[std::size_t(pos + 1)] << 8));
+        pos += 2;
+        std::int64_t take = std::min<std::int64_t>(item.length, data_end - pos);
+        item.text.assign(reinterpret_cast<const char*>(file.data()) + pos, std::size_t(take));
+        item.cut = take < item.length;
+        pos += take;
+        visit(item);
+    }
+}
+
+void index_entry(Index& index, const Entry& e) {
+    index.add_start(e.offset);
+    for (std::int64_t t : e.targets) index.add_target(t);
+}
+
 // --- rendering
 
-const Entry* entry_at(const Listing& l, std::int64_t offset) {
-    auto it = std::lower_bound(l.entries.begin(), l.entries.end(), offset,
-                               [](const Entry& e, std::int64_t o) { return e.offset < o; });
-    if (it != l.entries.end() && it->offset == offset) return &*it;
-    return nullptr;
-}
-
-const Entry* entry_containing(const Listing& l, std::int64_t offset) {
-    auto it = std::upper_bound(l.entries.begin(), l.entries.end(), offset,
-                               [](std::int64_t o, const Entry& e) { return o < e.offset; });
-    if (it == l.entries.begin()) return nullptr;
-    return &*std::prev(it);
-}
-
-std::string jump_text(const Listing& l, std::int64_t target) {
-    const Layout& L = l.layout;
+std::string jump_text(const Layout& L, const Index& index, std::int64_t target) {
     std::string where = "-> " + hex(target);
     if (L.code_start + target < 0) return where + " (before the file: the seek fails, nothing jumps)";
     if (target < 0) return where + " (before the code)";
     if (target < L.code_len) {
-        if (entry_at(l, target)) return "-> " + label_name(target);
-        const Entry* e = entry_containing(l, target);
-        return where + " (inside the statement at " + hex(e ? e->offset : 0) + ")";
+        if (index.is_start(target)) return "-> " + label_name(target);
+        return where + " (inside the statement at " + hex(index.start_holding(target)) + ")";
     }
     std::int64_t data_end = L.code_len + L.data_len;
     if (L.image && target < data_end) return where + " (in the DATA area)";
@@ -776,9 +802,9 @@ struct Colours {
     std::string paint(Style s, const std::string& text) const { return start(s) + text + stop(s); }
 };
 
-std::string operands_of(const Listing& l, const Entry& e, const Colours& c) {
+std::string operands_of(const Layout& L, const Index& index, const Entry& e, const Colours& c) {
     std::string out;
-    for (const Span& s : e.operands) out += c.paint(s.style, s.jump ? jump_text(l, s.target) : s.text);
+    for (const Span& s : e.operands) out += c.paint(s.style, s.jump ? jump_text(L, index, s.target) : s.text);
     return out;
 }
 
@@ -805,13 +831,124 @@ void write_bytes(std::ostream& out, std::span<const std::uint8_t> file, std::int
     }
 }
 
+// Prints entries one at a time; runs of skipped bytes share a line (16 at most),
+// broken where a label stands.
+class EntryPrinter {
+public:
+    EntryPrinter(std::ostream& out, std::span<const std::uint8_t> file, const Layout& L, const Index& index,
+                 const RenderOptions& options)
+        : out_(out), file_(file), L_(L), index_(index), options_(options), c_{options.colour} {}
+    ~EntryPrinter() { flush_skips(); }
+
+    void print(const Entry& e) {
+        bool labelled = index_.is_target(e.offset);
+        if (e.kind == Entry::Kind::skipped && !labelled && run_count_ > 0 && run_count_ < 16) {
+            run_bytes_ += " " + byte_hex(e.group);
+            ++run_count_;
+            return;
+        }
+        flush_skips();
+        if (labelled) out_ << c_.paint(Style::label, label_name(e.offset) + ":") << '\n';
+        if (e.kind == Entry::Kind::skipped) {
+            run_offset_ = e.offset;
+            run_bytes_ = byte_hex(e.group);
+            run_count_ = 1;
+            return;
+        }
+        std::string name = e.kind == Entry::Kind::no_statement ? "<no statement>"
+                           : e.kind == Entry::Kind::no_code    ? "<no code byte>"
+                                                               : e.name;
+        bool known = e.kind == Entry::Kind::statement || e.kind == Entry::Kind::end;
+        std::string line = hex(e.offset) + "  " + pad(code_column(e), 6) + c_.paint(known ? Style::name : Style::warn, name);
+        std::string ops = operands_of(L_, index_, e, c_);
+        if (!ops.empty()) line += std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + ops;
+        if (e.offset + e.length > L_.code_len) line += " " + c_.paint(Style::warn, "<runs past the end of the code>");
+        out_ << line << '\n';
+        if (options_.bytes) write_bytes(out_, file_, L_.code_start + e.offset, e.length);
+    }
+
+private:
+    void flush_skips() {
+        if (run_count_ == 0) return;
+        out_ << hex(run_offset_) << "        " << c_.paint(Style::skip, pad("skip", 12) + run_bytes_) << '\n';
+        run_count_ = 0;
+    }
+
+    std::ostream& out_;
+    std::span<const std::uint8_t> file_;
+    const Layout& L_;
+    const Index& index_;
+    const RenderOptions& options_;
+    Colours c_;
+    std::int64_t run_offset_ = 0;
+    std::string run_bytes_;
+    int run_count_ = 0;
+};
+
+void write_data_item(std::ostream& out, const DataItem& d, const Colours& c) {
+    out << hex(d.offset) << "        " << c.paint(Style::name, pad("DATA", 12));
+    if (d.stray_byte) {
+        out << c.paint(Style::warn, "<stray byte " + byte_hex(static_cast<unsigned char>(d.text[0])) + ">");
+    } else {
+        out << quoted(d.text);
+        if (d.cut)
+            out << ' '
+                << c.paint(Style::warn, "<length " + std::to_string(d.length) + ": only " + std::to_string(d.text.size()) +
+                                            " bytes left in the DATA area>");
+    }
+    out << '\n';
+}
+
 }  // namespace
 
 std::string label_name(std::int64_t offset) { return "L_" + hex(offset); }
 
-Listing decode(std::span<const std::uint8_t> file, bool bare_code) {
-    Listing l;
-    Layout& L = l.layout;
+Index::Index(std::int64_t code_len)
+    : code_len_(code_len), starts_(std::size_t((std::max<std::int64_t>(code_len, 0) + 63) / 64)) {}
+
+void Index::add_start(std::int64_t offset) {
+    if (offset >= 0 && offset < code_len_) starts_[std::size_t(offset / 64)] |= std::uint64_t(1) << (offset % 64);
+}
+
+void Index::add_target(std::int64_t target) {
+    if (target >= 0 && target < code_len_) targets_.push_back(target);
+}
+
+bool Index::is_start(std::int64_t offset) const {
+    return offset >= 0 && offset < code_len_ && (starts_[std::size_t(offset / 64)] >> (offset % 64) & 1);
+}
+
+bool Index::is_target(std::int64_t offset) const {
+    return is_start(offset) && std::binary_search(targets_.begin(), targets_.end(), offset);
+}
+
+// One forward walk over the start bits finds the statement holding every target.
+void Index::finish() {
+    std::sort(targets_.begin(), targets_.end());
+    targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
+    holding_.assign(targets_.size(), 0);
+    std::int64_t last_start = 0;
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        std::size_t target_word = std::size_t(targets_[i] / 64);
+        for (; word < target_word; ++word)
+            if (starts_[word]) last_start = std::int64_t(word * 64) + 63 - std::countl_zero(starts_[word]);
+        int bit = int(targets_[i] % 64);
+        std::uint64_t upto = starts_[word] & (bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1);
+        holding_[i] = upto ? std::int64_t(word * 64) + 63 - std::countl_zero(upto) : last_start;
+    }
+}
+
+std::int64_t Index::start_holding(std::int64_t target) const {
+    auto it = std::lower_bound(targets_.begin(), targets_.end(), target);
+    if (it != targets_.end() && *it == target) return holding_[std::size_t(it - targets_.begin())];
+    std::int64_t at = std::min(target, code_len_ - 1);
+    while (at > 0 && !is_start(at)) --at;
+    return at;
+}
+
+Layout layout_of(std::span<const std::uint8_t> file, bool bare_code) {
+    Layout L;
     L.file_size = std::int64_t(file.size());
     if (bare_code) {
         L.bare_reason = "read as bare code";
@@ -836,44 +973,29 @@ Listing decode(std::span<const std::uint8_t> file, bool bare_code) {
         }
     }
     if (!L.image) L.code_len = L.file_size;
+    return L;
+}
 
-    Decoder decoder(file, L.code_start);
-    std::int64_t code_end = L.code_start + L.code_len;
-    for (std::int64_t pos = L.code_start; pos < code_end;) {
-        l.entries.push_back(decoder.statement(pos));
-        pos += l.entries.back().length;
-    }
-
-    if (L.image) {
-        std::int64_t pos = code_end;
-        std::int64_t data_end = code_end + L.data_len;
-        while (pos < data_end) {
-            DataItem item;
-            item.offset = pos - L.code_start;
-            if (data_end - pos < 2) {
-                item.stray_byte = true;
-                item.text.assign(1, char(file[std::size_t(pos)]));
-                l.data.push_back(item);
-                break;
-            }
-            item.length = std::uint32_t(file[std::size_t(pos)] | (file[std::size_t(pos + 1)] << 8));
-            pos += 2;
-            std::int64_t take = std::min<std::int64_t>(item.length, data_end - pos);
-            item.text.assign(reinterpret_cast<const char*>(file.data()) + pos, std::size_t(take));
-            item.cut = take < item.length;
-            pos += take;
-            l.data.push_back(item);
-        }
-    }
+Listing decode(std::span<const std::uint8_t> file, bool bare_code) {
+    Listing l;
+    l.layout = layout_of(file, bare_code);
+    l.index = Index(l.layout.code_len);
+    for_each_entry(file, l.layout, [&](Entry e) {
+        index_entry(l.index, e);
+        l.entries.push_back(std::move(e));
+    });
+    l.index.finish();
+    for_each_data_item(file, l.layout, [&](const DataItem& d) { l.data.push_back(d); });
     return l;
 }
 
 std::string operand_text(const Listing& listing, const Entry& entry) {
-    return operands_of(listing, entry, Colours{false});
+    return operands_of(listing.layout, listing.index, entry, Colours{false});
 }
 
-void render(std::ostream& out, const Listing& l, std::span<const std::uint8_t> file, const RenderOptions& options) {
-    const Layout& L = l.layout;
+void write_listing(std::ostream& out, std::span<const std::uint8_t> file, bool bare_code,
+                   const RenderOptions& options) {
+    const Layout L = layout_of(file, bare_code);
     Colours c{options.colour};
     if (L.image)
         out << "; image of " << L.file_size << " bytes: code of " << L.code_len << " bytes at file offset "
@@ -883,59 +1005,22 @@ void render(std::ostream& out, const Listing& l, std::span<const std::uint8_t> f
     out << "; offsets count from the first code byte; a jump's target is the byte after its offset field plus the "
            "offset\n";
 
-    std::vector<std::int64_t> labels;
-    for (const Entry& e : l.entries)
-        for (std::int64_t t : e.targets)
-            if (t >= 0 && t < L.code_len && entry_at(l, t)) labels.push_back(t);
-    std::sort(labels.begin(), labels.end());
-    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
-    auto labelled = [&](std::int64_t offset) { return std::binary_search(labels.begin(), labels.end(), offset); };
-
-    for (std::size_t i = 0; i < l.entries.size(); ++i) {
-        const Entry& e = l.entries[i];
-        if (labelled(e.offset)) out << c.paint(Style::label, label_name(e.offset) + ":") << '\n';
-        std::string head = hex(e.offset) + "  " + pad(code_column(e), 6);
-        if (e.kind == Entry::Kind::skipped) {
-            // A run of skipped bytes on one line, broken at labels.
-            std::string bytes = byte_hex(e.group);
-            while (i + 1 < l.entries.size() && l.entries[i + 1].kind == Entry::Kind::skipped &&
-                   !labelled(l.entries[i + 1].offset) && bytes.size() < 16 * 3 - 1) {
-                bytes += " " + byte_hex(l.entries[++i].group);
-            }
-            out << head << c.paint(Style::skip, pad("skip", 12) + bytes) << '\n';
-            continue;
-        }
-        std::string name = e.kind == Entry::Kind::no_statement ? "<no statement>"
-                           : e.kind == Entry::Kind::no_code    ? "<no code byte>"
-                                                               : e.name;
-        bool known = e.kind == Entry::Kind::statement || e.kind == Entry::Kind::end;
-        std::string line = head + c.paint(known ? Style::name : Style::warn, name);
-        std::string ops = operands_of(l, e, c);
-        if (!ops.empty()) line += std::string(name.size() < 12 ? 12 - name.size() : 1, ' ') + ops;
-        if (e.offset + e.length > L.code_len) line += " " + c.paint(Style::warn, "<runs past the end of the code>");
-        out << line << '\n';
-        if (options.bytes) write_bytes(out, file, L.code_start + e.offset, e.length);
+    Index index(L.code_len);
+    for_each_entry(file, L, [&](const Entry& e) { index_entry(index, e); });
+    index.finish();
+    {
+        EntryPrinter printer(out, file, L, index, options);
+        for_each_entry(file, L, [&](const Entry& e) { printer.print(e); });
     }
 
     if (L.image) {
-        out << "; DATA area at " << hex(L.code_len) << ", " << L.data_len << " bytes, " << l.data.size()
-            << (l.data.size() == 1 ? " item\n" : " items\n");
-        for (const DataItem& d : l.data) {
-            out << hex(d.offset) << "        " << c.paint(Style::name, pad("DATA", 12));
-            if (d.stray_byte) {
-                out << c.paint(Style::warn, "<stray byte " + byte_hex(static_cast<unsigned char>(d.text[0])) + ">");
-            } else {
-                out << quoted(d.text);
-                if (d.cut)
-                    out << ' '
-                        << c.paint(Style::warn, "<length " + std::to_string(d.length) + ": only " +
-                                                     std::to_string(d.text.size()) + " bytes left in the DATA area>");
-            }
-            out << '\n';
-        }
-        std::int64_t trailer = L.code_len + L.data_len;
-        out << "; trailer at " << hex(trailer) << ": data_len " << L.data_len << ", code_len " << L.code_len
-            << '\n';
+        std::size_t items = 0;
+        for_each_data_item(file, L, [&](const DataItem&) { ++items; });
+        out << "; DATA area at " << hex(L.code_len) << ", " << L.data_len << " bytes, " << items
+            << (items == 1 ? " item\n" : " items\n");
+        for_each_data_item(file, L, [&](const DataItem& d) { write_data_item(out, d, c); });
+        out << "; trailer at " << hex(L.code_len + L.data_len) << ": data_len " << L.data_len << ", code_len "
+            << L.code_len << '\n';
     }
 }
 

@@ -65,14 +65,41 @@ struct Layout {
     std::int64_t data_len = 0;    // 0 for bare code
 };
 
+// Where the code and the DATA area lie. A file is taken as an image when its trailer
+// fits it; as bare code when `bare_code` is set or the trailer cannot fit.
+Layout layout_of(std::span<const std::uint8_t> file, bool bare_code);
+
+// Statement starts (one bit per code byte) and jump targets, with the statement
+// that holds each target that is not a statement start.
+class Index {
+public:
+    explicit Index(std::int64_t code_len = 0);
+    void add_start(std::int64_t offset);
+    void add_target(std::int64_t target);
+    // Call once all starts and targets are in.
+    void finish();
+
+    bool is_start(std::int64_t offset) const;
+    // A jump lands on this offset (inside the code).
+    bool is_target(std::int64_t offset) const;
+    // The start of the statement that holds a target inside the code.
+    std::int64_t start_holding(std::int64_t target) const;
+
+private:
+    std::int64_t code_len_;
+    std::vector<std::uint64_t> starts_;
+    std::vector<std::int64_t> targets_;  // sorted, unique, inside the code
+    std::vector<std::int64_t> holding_;  // parallel to targets_
+};
+
 struct Listing {
     Layout layout;
     std::vector<Entry> entries;   // every statement from the first code byte to the code's end
     std::vector<DataItem> data;   // empty for bare code
+    Index index;
 };
 
-// Decodes a file. A file is taken as an image when its trailer fits it; as bare code
-// when `bare_code` is set or the trailer cannot fit.
+// Decodes a whole file into memory (for tests and small files; write_listing streams).
 Listing decode(std::span<const std::uint8_t> file, bool bare_code = false);
 
 struct RenderOptions {
@@ -87,8 +114,9 @@ std::string operand_text(const Listing& listing, const Entry& entry);
 std::string label_name(std::int64_t offset);
 
 // The whole listing: a header, statements with labels before jump targets, the DATA
-// area, the trailer last.
-void render(std::ostream& out, const Listing& listing, std::span<const std::uint8_t> file,
-            const RenderOptions& options = {});
+// area, the trailer last. Two passes over the code, so that the memory used beyond
+// the file is one bit per code byte and a few words per jump.
+void write_listing(std::ostream& out, std::span<const std::uint8_t> file, bool bare_code,
+                   const RenderOptions& options = {});
 
 }  // namespace listing

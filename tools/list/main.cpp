@@ -1,5 +1,6 @@
 // tlist: prints what a program image (or a bare code file) holds.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,8 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
         error = std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(std::size_t(st.st_size));
     std::uint8_t buf[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -101,8 +104,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ios::sync_with_stdio(false);
-    listing::Listing l = listing::decode(file, bare);
-    listing::render(std::cout, l, file, options);
+    listing::write_listing(std::cout, file, bare, options);
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
