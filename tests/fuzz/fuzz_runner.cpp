@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 
 #include "console/file_system.h"
+#include "mp3/mpeg_reader.h"
+#include "mp3/null_audio.h"
 #include "runtime/interpreter.h"
 #include "tools/bytecode/encoder.h"
 
@@ -27,6 +30,9 @@ constexpr double kWaitHorizonSeconds = 30.0 * 24 * 3600;
 constexpr int kMaxWaits = 100000;
 // Data files written by one run stay below this size each (writes beyond it fail).
 constexpr rlim_t kMaxFileBytes = rlim_t(64) << 20;
+// Frames decoded from one MP3 input: every frame of an input of fuzzing size, and a
+// bound for a looping file.
+constexpr int kMaxMp3Steps = 150;
 
 class SimulatedClock : public rt::Clock {
 public:
@@ -154,6 +160,15 @@ public:
         rmdir(dir_.c_str());
     }
     rt::FileSystem* files() { return files_.get(); }
+    // Writes a file of the directory (outside the sandboxed names); its path.
+    std::string write(const std::string& name, const std::uint8_t* bytes, std::size_t size) {
+        std::string path = dir_ + "/" + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            if (size) std::fwrite(bytes, 1, size, f);
+            std::fclose(f);
+        }
+        return path;
+    }
 
     void empty() {
         DIR* d = opendir(dir_.c_str());
@@ -176,6 +191,27 @@ Sandbox& sandbox() {
     static Sandbox s;
     return s;
 }
+
+// Every service a run reaches, fresh for each run.
+struct Services {
+    explicit Services(const std::string& tail) : console(clock, tail) {}
+    rt::Platform platform() {
+        rt::Platform p;
+        p.console = &console;
+        p.clock = &clock;
+        p.files = sandbox().files();
+        p.shell = &shell;
+        p.environment = &environment;
+        p.screen = nullptr;
+        p.audio = &audio;
+        return p;
+    }
+    SimulatedClock clock;
+    NullConsole console;
+    RecordingShell shell;
+    FixedEnvironment environment;
+    rt::NullAudio audio;
+};
 
 }  // namespace
 
@@ -207,29 +243,43 @@ std::vector<std::uint8_t> join(const Input& input) {
 
 rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     Input in = split(bytes, size);
-    Sandbox& box = sandbox();
-    SimulatedClock clock;
-    NullConsole console(clock, in.tail);
-    RecordingShell shell;
-    FixedEnvironment environment;
-
-    rt::Platform p;
-    p.console = &console;
-    p.clock = &clock;
-    p.files = box.files();
-    p.shell = &shell;
-    p.environment = &environment;
-    p.screen = nullptr;
-    p.audio = nullptr;
-
+    Services services(in.tail);
     rt::ProgramEnd end{0};
     {
-        auto runtime = std::make_unique<rt::Runtime>(p);
+        auto runtime = std::make_unique<rt::Runtime>(services.platform());
         runtime->statement_budget = kStatementBudget;
         if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok)
             end = rt::run_program(*runtime);
     }
-    box.empty();
+    sandbox().empty();
+    return end;
+}
+
+rt::ProgramEnd run_mp3(const std::uint8_t* bytes, std::size_t size) {
+    // The engine reads through Allegro's packed files, so the input becomes a file.
+    std::string path = sandbox().write("input.mp3", bytes, size);
+    Services services({});
+    rt::ProgramEnd end{0};
+    {
+        rt::Runtime runtime(services.platform());
+        try {
+            rt::Mp3Engine& engine = rt::mp3_engine(runtime);
+            engine.mp3_setup();
+            // Looping or not, chosen by the input so both paths are fuzzed.
+            if (engine.mp3_open(path, std::int32_t(size & 1)) == 1) {
+                for (int i = 0; i < kMaxMp3Steps && engine.mp3_step() >= 0; ++i) {
+                }
+                engine.mp3_rewind();
+                engine.mp3_fill();
+                engine.mp3_close();
+                engine.mp3_step();
+            }
+        } catch (const rt::ProgramEnd& e) {
+            end = e;
+        }
+        runtime.mp3.reset();
+    }
+    sandbox().empty();
     return end;
 }
 

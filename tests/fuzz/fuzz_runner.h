@@ -1,7 +1,7 @@
 // One fuzz input run by the real interpreter on harmless services: console output
 // to a null sink, keys and line input from the input's tail, files in a private
-// directory emptied after every run, SHELL counted and never run, no screen and no
-// sound device, and a simulated clock so waits take no time.
+// directory emptied after every run, SHELL counted and never run, no screen, a sound
+// device without sound, and a simulated clock so waits take no time.
 //
 // Input layout: code [ kSeparator DATA area [ kSeparator keys ] ]. Each key byte is
 // one key; byte 0 and the byte after it make the extended key 256 + that byte. The
@@ -31,5 +31,9 @@ std::vector<std::uint8_t> join(const Input& input);
 
 // Runs one input from a fresh runtime; returns how the run ended.
 rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size);
+
+// The MP3 engine on a file of these bytes: open (header scan), every frame fed to
+// the decoder with a null sound device, a rewind and a close.
+rt::ProgramEnd run_mp3(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace fuzzrun

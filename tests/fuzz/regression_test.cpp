@@ -54,6 +54,23 @@ TEST(FuzzReplay, CorpusAndFindingsRun) {
     for (const fs::path& p : inputs) expect_runs(read_file(p), p.string());
 }
 
+TEST(FuzzReplay, Mp3CorpusAndFindingsPlay) {
+    std::vector<fs::path> inputs = files_in(fs::path(FUZZ_DIR) / "corpus" / "mp3");
+    ASSERT_FALSE(inputs.empty()) << "no seed files found";
+    for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "regressions" / "mp3")) inputs.push_back(p);
+    for (const fs::path& p : inputs) {
+        std::vector<std::uint8_t> bytes = read_file(p);
+        rt::ProgramEnd end = fuzzrun::run_mp3(bytes.data(), bytes.size());
+        EXPECT_TRUE(documented_status(end)) << p << " ended with " << end.status;
+        // A file cut anywhere, inside a tag, a header or a frame body.
+        for (std::size_t n : {std::size_t(1), std::size_t(3), std::size_t(4), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
+            if (n >= bytes.size()) continue;
+            end = fuzzrun::run_mp3(bytes.data(), n);
+            EXPECT_TRUE(documented_status(end)) << p << " cut at " << n;
+        }
+    }
+}
+
 TEST(FuzzReplay, EverySeedCutAtEveryByteRuns) {
     // Cutting a program anywhere leaves statements and expressions ended by the end
     // of the file: inside literals, jump fields, subscripts and function arguments.
