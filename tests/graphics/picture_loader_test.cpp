@@ -2,15 +2,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "graphics/bitmap_screen.h"
 #include "graphics/picture_loader.h"
+#include "tests/support/harness.h"
 
 namespace {
 
 std::string fixture(const char* name) { return std::string(FIXTURE_DIR) + "/" + name; }
+
+std::vector<unsigned char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The offset of the first start-of-frame marker's height field.
+std::size_t frame_size_field(const std::vector<unsigned char>& jpeg) {
+    for (std::size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) return i + 5;
+    return 0;
+}
 
 class PictureLoader : public ::testing::Test {
 protected:
@@ -164,6 +186,55 @@ TEST_F(PictureLoader, TruncatedFileDrawsWithOneWarning) {
     int p = getpixel(bmp, 8, 4);
     EXPECT_GT(red(p), 200);
     EXPECT_LT(green(p), 50);
+}
+
+TEST_F(PictureLoader, RefusesPicturesClaimingAnEnormousSize) {
+    std::vector<unsigned char> jpeg = read_file(fixture("colour.jpg"));
+    std::size_t field = frame_size_field(jpeg);
+    ASSERT_NE(field, 0u);
+    // 9000 x 8000: more than the limit, though small enough to be decoded otherwise.
+    const unsigned char size[4] = {0x1F, 0x40, 0x23, 0x28};
+    for (int i = 0; i < 4; ++i) jpeg[field + std::size_t(i)] = size[i];
+    const std::string path = testkit::temp_dir() + "/enormous.jpg";
+    write_file(path, jpeg);
+    set_color_depth(24);
+    testing::internal::CaptureStderr();
+    BITMAP* b = rt::load_picture(path.c_str(), palette, {});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b, nullptr);
+    if (b) destroy_bitmap(b);
+}
+
+// Damaged files either decode to a bitmap of their header's size or give nothing;
+// they never crash, leak or hang (this matters most under the sanitizers).
+TEST_F(PictureLoader, DamagedFilesAreHandled) {
+    const std::string path = testkit::temp_dir() + "/damaged.jpg";
+    std::mt19937 random(12345);
+    for (const char* name : {"colour.jpg", "grey.jpg"}) {
+        const std::vector<unsigned char> original = read_file(fixture(name));
+        for (int round = 0; round < 150; ++round) {
+            std::vector<unsigned char> jpeg = original;
+            if (round % 3 == 0) {
+                jpeg.resize(random() % jpeg.size());
+            } else {
+                for (int k = 0; k < 1 + round % 5; ++k) jpeg[random() % jpeg.size()] = (unsigned char)random();
+            }
+            write_file(path, jpeg);
+            rt::PictureOptions options;
+            options.scale = 1 << (round % 4);
+            options.fast = round % 2;
+            testing::internal::CaptureStderr();
+            for (int depth : {8, 24}) {
+                set_color_depth(depth);
+                if (BITMAP* b = rt::load_picture(path.c_str(), palette, options)) {
+                    EXPECT_GT(b->w, 0);
+                    EXPECT_LE(std::int64_t(b->w) * b->h, rt::kMaxPicturePixels);
+                    destroy_bitmap(b);
+                }
+            }
+            testing::internal::GetCapturedStderr();
+        }
+    }
 }
 
 }  // namespace
