@@ -1,0 +1,6 @@
+10 S = 0
+20 FOR I = 1 TO @N@
+30 S = S + I * 2
+40 NEXT I
+50 PRINT S
+60 SYSTEM

@@ -1,0 +1,216 @@
+#!/bin/bash
+# Interpreter benchmarks, side by side with the peers, in one run:
+#   1. three loops (numeric FOR, string append + LEFT$ + MID$, GOSUB/RETURN) on this
+#      runtime, bwbasic, yabasic, brandy and python3: iterations per second, net of
+#      each interpreter's own start-up, and each one's ratio to the fastest peer;
+#   2. jumps in programs larger than the program stream's buffer: ns per jump by size;
+#   3. start-up of an END-only program against a trivial C++ program linked with the
+#      same libraries.
+# Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
+# Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
+# default 3), SECTIONS (any of "loops jumps startup", default all three).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD:-$ROOT/build-bench-run}
+RUNS=${RUNS:-3}
+SCALE=${1:-1}
+SECTIONS=${SECTIONS:-loops jumps startup}
+PEERS_SRC=$ROOT/bench/interp/peers
+
+# --- the peers: Debian packages, installed here only when missing (benchmark-only,
+# so they are not in tools/install-deps.sh).
+missing=""
+for p in bwbasic yabasic brandy hyperfine; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null || echo "could not install:$missing (those peers are skipped)"
+  else
+    echo "missing packages:$missing (run as root to install them; those peers are skipped)"
+  fi
+fi
+PYTHON=python3
+[ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
+
+# --- this runtime, built for speed.
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target tlrun make_loops trivial >/dev/null
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/img"
+"$BUILD/bench/interp/make_loops" "$BUILD/runtime/tlrun" "$WORK/img" "$SCALE" >"$WORK/jumps.txt"
+
+now_ns() { date +%s%N; }
+
+# best_ns CMD...: the shortest wall time of RUNS runs, in ns; output of the last run
+# in $WORK/out.
+best_ns() {
+  local best=0 t0 t1 i
+  for ((i = 0; i < RUNS; i++)); do
+    t0=$(now_ns)
+    "$@" >"$WORK/out" 2>/dev/null </dev/null || true
+    t1=$(now_ns)
+    if [ "$best" -eq 0 ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
+  done
+  echo "$best"
+}
+
+# A peer's program from its template, with the count and the result file filled in.
+make_peer() {  # loop ext count -> path
+  local path="$WORK/$1-$3.$2"
+  sed -e "s/@N@/$3/g" -e "s|@OUT@|$WORK/bbc.out|g" "$PEERS_SRC/$1.$2" >"$path"
+  echo "$path"
+}
+
+# The result a run printed: its last non-empty line (brandy writes it to a file).
+result_of() {  # runner
+  if [ "$1" = brandy ]; then cat "$WORK/bbc.out" 2>/dev/null; else grep -v '^[[:space:]]*$' "$WORK/out" | tail -n 1; fi
+}
+
+# Does the result match? Numbers compare to 6 significant digits (PRINT formats differ).
+check() {  # got expected
+  awk -v g="$1" -v e="$2" 'BEGIN {
+    gsub(/[[:space:]]/, "", g)
+    if (e ~ /^[0-9]+$/) { d = g - e; if (d < 0) d = -d; exit !(g != "" && d <= 1e-6 * e) }
+    exit !(g == e) }'
+}
+
+# Runner commands: how each interpreter runs a program file.
+run_cmd() {  # runner file
+  case $1 in
+    tlrun) echo "$2" ;;
+    bwbasic) echo "bwbasic $2" ;;
+    yabasic) echo "yabasic $2" ;;
+    brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $2" ;;
+    python3 | python3-locals) echo "$PYTHON $2" ;;
+  esac
+}
+ext_of() {
+  case $1 in bwbasic) echo bas ;; yabasic) echo yab ;; brandy) echo bbc ;; python3) echo py ;; python3-locals) echo fn.py ;; esac
+}
+have() {
+  case $1 in tlrun) return 0 ;; python3 | python3-locals) command -v "$PYTHON" >/dev/null ;; *) command -v "$1" >/dev/null ;; esac
+}
+
+RUNNERS="tlrun brandy yabasic python3 python3-locals bwbasic"
+declare -A COUNT=([numeric]=5000000 [string]=200000 [gosub]=1000000)
+declare -A RATE
+
+# Start-up of each interpreter on an empty program, subtracted from its loop times.
+declare -A START
+for r in $RUNNERS; do
+  have "$r" || continue
+  if [ "$r" = tlrun ]; then f="$WORK/img/end"; else f=$(make_peer empty "$(ext_of "$r")" 0); fi
+  # shellcheck disable=SC2046
+  START[$r]=$(best_ns $(run_cmd "$r" "$f"))
+done
+
+section() { case " $SECTIONS " in *" $1 "*) return 0 ;; esac; return 1; }
+
+if section loops; then
+echo
+echo "== loops (iterations per second, net of each interpreter's start-up; best of $RUNS)"
+printf "%-16s %14s %14s %14s\n" "" numeric string gosub
+
+for r in $RUNNERS; do
+  if ! have "$r"; then
+    printf "%-16s %14s\n" "$r" "(not installed)"
+    continue
+  fi
+  line=$(printf "%-16s" "$r")
+  for loop in numeric string gosub; do
+    n=$((COUNT[$loop] / SCALE))
+    # bwbasic is about a hundred times slower: a fiftieth of the work keeps it short.
+    [ "$r" = bwbasic ] && n=$((n / 50))
+    case $loop in
+      numeric) expect=$((n * (n + 1))) ;;
+      string) expect=xxxxxxxxx ;;
+      gosub) expect=$n ;;
+    esac
+    if [ "$r" = tlrun ]; then
+      [ "$n" -eq $((COUNT[$loop] / SCALE)) ] || { line+=$(printf " %14s" "-"); continue; }
+      f="$WORK/img/$loop"
+    else
+      f=$(make_peer "$loop" "$(ext_of "$r")" "$n")
+    fi
+    rm -f "$WORK/bbc.out"
+    # shellcheck disable=SC2046
+    t=$(best_ns $(run_cmd "$r" "$f"))
+    got=$(result_of "$r")
+    if ! check "$got" "$expect"; then
+      line+=$(printf " %14s" "WRONG:$got")
+      continue
+    fi
+    net=$((t - START[$r]))
+    [ "$net" -lt 1000 ] && net=1000
+    rate=$(awk -v n="$n" -v t="$net" 'BEGIN { printf "%.0f", n / (t / 1e9) }')
+    RATE[$r,$loop]=$rate
+    line+=$(printf " %14s" "$(awk -v x="$rate" 'BEGIN { printf "%.2f M", x / 1e6 }')")
+  done
+  echo "$line"
+done
+
+echo
+echo "ratio of this runtime to the fastest peer:"
+for loop in numeric string gosub; do
+  best=0 who=""
+  for r in $RUNNERS; do
+    [ "$r" = tlrun ] && continue
+    v=${RATE[$r,$loop]:-0}
+    if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
+  done
+  ours=${RATE[tlrun,$loop]:-0}
+  if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
+    printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
+  fi
+done
+
+fi
+
+if section jumps; then
+echo
+echo "== jumps: ns per jump by program size (the stream's buffer is 256 KiB)"
+echo "   chain: a loop of GOTOs 64 bytes apart through the whole program"
+echo "   far:   round trips between the two ends of the program (2 jumps + loop each)"
+printf "%-10s %12s %12s\n" size chain far
+for kib in 16 64 256 1024 4096 16384; do
+  jumps=$(awk -v k="jump-${kib}k" '$1 == k { print $2 }' "$WORK/jumps.txt")
+  trips=$(awk -v k="far-${kib}k" '$1 == k { print $2 }' "$WORK/jumps.txt")
+  tc=$(( $(best_ns "$WORK/img/jump-${kib}k") - START[tlrun] ))
+  tf=$(( $(best_ns "$WORK/img/far-${kib}k") - START[tlrun] ))
+  printf "%-10s %12s %12s\n" "${kib} KiB" "$(awk -v t="$tc" -v n="$jumps" 'BEGIN { printf "%.1f", t / n }')" \
+    "$(awk -v t="$tf" -v n="$trips" 'BEGIN { printf "%.1f", t / n }')"
+done
+
+fi
+
+if section startup; then
+echo
+echo "== start-up: END-only program vs a trivial C++ program linked with the same libraries"
+if command -v hyperfine >/dev/null; then
+  hyperfine -N --warmup 20 --runs 300 --export-json "$WORK/start.json" \
+    "$BUILD/bench/interp/trivial" "$WORK/img/end" >/dev/null 2>&1 || true
+fi
+if [ -s "$WORK/start.json" ]; then
+  "$PYTHON" - "$WORK/start.json" <<'EOF'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+t, e = r[0]["mean"] * 1e3, r[1]["mean"] * 1e3
+print(f"  trivial C++ program  {t:.3f} ms  (± {r[0]['stddev'] * 1e3:.3f})")
+print(f"  END-only program     {e:.3f} ms  (± {r[1]['stddev'] * 1e3:.3f})")
+print(f"  ratio                {e / t:.2f}x")
+EOF
+else
+  n=300
+  t0=$(now_ns); for ((i = 0; i < n; i++)); do "$BUILD/bench/interp/trivial"; done; t1=$(now_ns)
+  for ((i = 0; i < n; i++)); do "$WORK/img/end"; done; t2=$(now_ns)
+  awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) -v n=$n 'BEGIN {
+    printf "  trivial C++ program  %.3f ms\n  END-only program     %.3f ms\n  ratio                %.2fx\n", a / n / 1e6, b / n / 1e6, b / a }'
+fi
+fi
