@@ -2,6 +2,7 @@
 // starts an Xvfb), in-process and through the runtime executable.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -255,6 +256,35 @@ TEST_F(RuntimeOnDisplay, WithoutADisplayGraphicsModesFailQuietly) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("-1\r\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// Allegro started by the sound driver first: SCREEN uses the same system, a window
+// when there is a display and a failed mode (no bitmap) when there is none.
+TEST_F(RuntimeOnDisplay, ScreenAfterTheSoundDriverStartedAllegro) {
+    for (bool display : {true, false}) {
+        Program p;
+        p.statement(4, 0).raw(Str::lit(std::string(MP3_FIXTURE_DIR) + "/crc.mp3").encode()).raw(Num::i32(0).encode());
+        set_mode(p, 13);
+        pset(p, 10, 20, 15);
+        read_point(p, 0, 10, 20);
+        p.statement(4, 2);  // MP3STOP
+        set_mode(p, 0);
+        print_vars(p, 1);
+        // A sound device that plays into nothing.
+        const std::string config = testkit::temp_dir() + "/alsa-null.conf";
+        std::FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
+                   "pcm.cap { type file slave.pcm { type null } file \"/dev/null\" format \"raw\" }\n"
+                   "ctl.!default { type hw card 0 }\n",
+                   f);
+        std::fclose(f);
+        std::vector<std::string> env = {"ALSA_CONFIG_PATH=" + config};
+        if (!display) env.push_back("DISPLAY=");
+        testkit::ProcessResult r = run(p, env);
+        EXPECT_EQ(r.status, 0) << display << r.err;
+        EXPECT_NE(r.out.find(display ? "15\r\n" : "-1\r\n"), std::string::npos) << display << r.out;
+    }
 }
 
 }  // namespace
