@@ -175,17 +175,21 @@ TEST_F(Window, Screenshot) {
     EXPECT_EQ(save("screenshot_mode13.bmp"), 0);
 }
 
-// The runtime executable on the same display.
-class RuntimeOnDisplay : public ::testing::Test {
+// The runtime executable, without a display or on the test's display.
+class RuntimeWithoutDisplay : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!have_display()) GTEST_SKIP() << "no X display (set DISPLAY, e.g. to an Xvfb)";
-    }
     testkit::ProcessResult run(Program& p, const std::vector<std::string>& env = {}) {
         static int count = 0;
         std::string image = testkit::temp_dir() + "/graphics" + std::to_string(++count);
         testkit::bind_to_file(p.end().finish(), {}, image);
         return testkit::run_image(image, "", env);
+    }
+};
+
+class RuntimeOnDisplay : public RuntimeWithoutDisplay {
+protected:
+    void SetUp() override {
+        if (!have_display()) GTEST_SKIP() << "no X display (set DISPLAY, e.g. to an Xvfb)";
     }
 };
 
@@ -244,7 +248,7 @@ TEST_F(RuntimeOnDisplay, TruncatedPictureWarnsOnceOnStandardError) {
     EXPECT_EQ(r.out.find('-'), std::string::npos) << r.out;
 }
 
-TEST_F(RuntimeOnDisplay, WithoutADisplayGraphicsModesFailQuietly) {
+TEST_F(RuntimeWithoutDisplay, GraphicsModesFailQuietly) {
     Program p;
     set_mode(p, 13);
     pset(p, 10, 20, 15);
