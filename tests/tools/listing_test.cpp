@@ -407,6 +407,21 @@ TEST(Listing, ImageOrBareCode) {
     EXPECT_TRUE(listing::decode(Bytes{}).entries.empty());
 }
 
+TEST(Listing, StatementRunningIntoTheDataAreaAndColour) {
+    // PRINT's string expression takes the DATA item's bytes, as the runtime would.
+    const Bytes image = bc::bind_image({}, {0, 4, 0, 0, 0, 0, 0, 1, 32}, bc::data_area({"ab"}));
+    std::string plain = render(image, false);
+    EXPECT_NE(plain.find("0006  0.1   PRINT       str <skip 02 00 61 62 04 00 00 00 09 00 00 00> <end of file> "
+                         "<runs past the end of the code>\n"),
+              std::string::npos)
+        << plain;
+    std::ostringstream coloured;
+    listing::write_listing(coloured, image, false, {true, false});
+    EXPECT_NE(coloured.str().find("\033[1mGOTO\033[0m"), std::string::npos);
+    EXPECT_NE(coloured.str().find("\033[33mL_0006:\033[0m"), std::string::npos);
+    EXPECT_EQ(plain.find('\033'), std::string::npos);
+}
+
 TEST(Listing, DataItemsCutAndStray) {
     Bytes data = bc::data_item("ok");
     bc::append(data, {9, 0, 'a', 'b'});  // claims 9 bytes, has 2
