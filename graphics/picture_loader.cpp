@@ -188,7 +188,7 @@ void fill_palette(Decoding& d, RGB* palette, const PictureOptions& options) {
 }  // namespace
 
 BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& options) {
-    Decoding* d = new Decoding;
+    Decoding* d = new Decoding();  // zeroed: the error path may see any field
     d->file = pack_fopen(filename, "rb");
     if (!d->file) {
         delete d;
@@ -201,8 +201,9 @@ BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& o
         delete d;
         return nullptr;
     }
-    jpeg_create_decompress(&d->cinfo);
+    // Destroying a half-created object is safe, so it counts as created from here.
     d->created = true;
+    jpeg_create_decompress(&d->cinfo);
     jpeg_decompress_struct& cinfo = d->cinfo;
     cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     d->progress.progress_monitor = limit_scans;
