@@ -241,6 +241,14 @@ TEST_F(PlayerCode, AfterLoopEndsSilentlyWithStatusZero) {
     std::copy(jump.begin(), jump.end(), patched.begin());
     ASSERT_EQ(target_of(patched, 2), at("AFTER_LOOP"));
 
+    std::string path = testkit::temp_dir() + "/after_loop";
+    testkit::bind_to_file(patched, {}, path);
+    testkit::ProcessResult r = testkit::run_image(path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+
     testkit::Harness h;
     rt::ProgramEnd end = h.run(patched);
     EXPECT_EQ(end.status, 0);
