@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -327,6 +331,23 @@ TEST(ListingAgainstRuntime, RandomBytesEndWhereListed) {
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(checked, 5000);
+}
+
+// Code files of a directory named by LISTING_CHECK_DIR (a fuzz corpus, say): each
+// file's code, up to a "#%#" separator if it has one. Skipped when the variable is unset.
+TEST(ListingAgainstRuntime, FilesOfADirectoryEndWhereListed) {
+    const char* dir = std::getenv("LISTING_CHECK_DIR");
+    if (!dir) GTEST_SKIP() << "LISTING_CHECK_DIR not set";
+    int checked = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!f.is_regular_file()) continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes = bytes.substr(0, bytes.find("#%#"));
+        check_program(Bytes(bytes.begin(), bytes.end()), checked);
+        if (HasFatalFailure()) return;
+    }
+    std::printf("%d statements checked\n", checked);
 }
 
 // Nesting beyond the runtime's limit: both stop at the same depth and read the rest
