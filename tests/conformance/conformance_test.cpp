@@ -207,4 +207,27 @@ TEST(GraphicsConsole, PrintDrawsAtTheCursorCellAndMovesItWithoutClamping) {
     EXPECT_EQ(h.output(), "");
 }
 
+// Fails now: the cursor column may pass 80 in graphics mode, and a text of 16 Mi
+// characters moves it that far per PRINT. Past column 268,435,457 the pixel position
+// 8 * (column - 1) overflows a 32-bit int (the drawing receives x = -16), and at the
+// saturated column 2,147,483,647 a number's advance by 6 overflows too; both are
+// undefined behaviour, fatal under the sanitizers. Expected: positions computed in
+// 64 bits and the column saturated, so no drawing is sent to a wrapped place.
+TEST(GraphicsConsole, DISABLED_FarColumnsDoNotWrap) {
+    RecordingScreen screen;
+    testkit::Harness h;
+    h.screen = &screen;
+    Program p;
+    screen_mode(p, 13).let(0, Str::call(0, 31, {Num::f64(1e9).encode()}));  // SPACE: the longest text
+    p.let(bc::kDouble, 1, Num::i32(0));
+    p.label("loop").print(Str::var(0)).let(bc::kDouble, 1, Num::var(1) + Num::i32(1));
+    p.if_not(binary(Num::var(1), Num::i32(130), 53), "done").go_to("loop");
+    p.label("done").print_number(Num::i32(1)).print_number(Num::i32(2)).end();
+    h.run(p);
+    ASSERT_EQ(screen.texts.size(), 132u);
+    int wrapped = 0;
+    for (const auto& t : screen.texts) wrapped += t.x < 0;
+    EXPECT_EQ(wrapped, 0);
+}
+
 }  // namespace
