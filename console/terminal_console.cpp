@@ -144,6 +144,9 @@ void unregister_console(TerminalConsole* c) {
 
 TerminalConsole::TerminalConsole(int in_fd, int out_fd, Options options)
     : in_fd_(in_fd), out_fd_(out_fd), options_(options) {
+    // A closed standard input has no keys and no lines. (If it was closed when the
+    // signal wake pipe was made, the pipe took its number.)
+    in_eof_ = fcntl(in_fd, F_GETFD) == -1 || in_fd == signal_wake_fd();
     in_tty_ = isatty(in_fd) == 1;
     out_tty_ = isatty(out_fd) == 1;
     if (in_tty_) have_termios_ = tcgetattr(in_fd, &found_) == 0;

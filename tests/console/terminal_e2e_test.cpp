@@ -224,4 +224,33 @@ TEST_F(TerminalEndToEnd, CtrlCGivesTheTerminalBack) {
     }
 }
 
+// Standard input a pipe: the key functions decode its bytes like a terminal's, line
+// input takes the rest, and the end of the input never makes the program wait.
+TEST(PipedInput, DrivesKeysAndLinesAndEndsWithoutWaiting) {
+    Program p;
+    p.color(14, 1).locate(Num::i32(3), Num::i32(3), Num::i32(0));
+    p.print_number(Num::call(0, 20, {wait_key().encode()})).print(Str::lit("|"));
+    p.input(bc::Ref::string(0)).print(Str::var(0)).print(Str::lit("|"));
+    p.print(wait_key()).print(Str::call(1, 3)).print(Str::lit("end")).end();
+    std::string image = bind("piped", p);
+    struct Case {
+        std::string input, output;
+    } cases[] = {
+        {"\x1b[Ahello\r\nmore", "72|hello|moreend"},  // WAITKEYS takes m, INKEY the rest
+        {"\x1b", "27||end"},
+        {"", "0||end"},
+    };
+    for (const Case& c : cases) {
+        auto t0 = std::chrono::steady_clock::now();
+        testkit::ProcessResult r = testkit::run_image(image, c.input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.output) << testing::PrintToString(c.input);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+    }
+    // No standard input at all.
+    std::string cmd = image + " <&- > " + testkit::temp_dir() + "/closed.out";
+    EXPECT_EQ(std::system(("sh -c '" + cmd + "'").c_str()), 0);
+    EXPECT_EQ(read_file(testkit::temp_dir() + "/closed.out"), "0||end");
+}
+
 }  // namespace
