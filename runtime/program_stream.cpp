@@ -124,7 +124,7 @@ void ProgramStream::skip(std::size_t n) {
     if (target >= size_) eof_ = true;
 }
 
-bool ProgramStream::seek_absolute(std::int64_t pos) {
+bool ProgramStream::seek_outside(std::int64_t pos) {
     if (pos < 0 || !is_open()) return false;
     eof_ = false;
     if (memory_mode_) {

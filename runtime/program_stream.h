@@ -76,14 +76,32 @@ public:
     bool at_end() const { return eof_; }
 
     std::int64_t tell() const { return buf_pos_ + (cur_ - buf_); }
-    // Both return false (position unchanged) when the target is negative.
-    bool seek_absolute(std::int64_t pos);
+    // Both return false (position unchanged) when the target is negative. A target
+    // inside the buffered window only moves the read pointer.
+    bool seek_absolute(std::int64_t pos) {
+        std::int64_t off = pos - buf_pos_;
+        if (buf_ && off >= 0 && off <= end_ - buf_) {
+            cur_ = buf_ + off;
+            eof_ = false;
+            return true;
+        }
+        return seek_outside(pos);
+    }
     bool seek_relative(std::int64_t delta) { return seek_absolute(tell() + delta); }
+
+    // Direct access to the buffered bytes for the evaluators' inner loops: the bytes
+    // from cursor() up to limit() are the next bytes of the stream. A reader that
+    // consumes some of them hands the new position back with set_cursor() before it
+    // calls anything else that reads the stream.
+    const std::uint8_t* cursor() const { return cur_; }
+    const std::uint8_t* limit() const { return end_; }
+    void set_cursor(const std::uint8_t* p) { cur_ = p; }
 
 private:
     int refill_and_read();
     std::uint64_t read_slow(int width);
     bool fill_at(std::int64_t pos);
+    bool seek_outside(std::int64_t pos);
 
     int fd_ = -1;
     bool memory_mode_ = false;
