@@ -44,6 +44,14 @@ static void statement_loop(Runtime& rt) {
     for (;;) {
         if (pending_signal()) check_signal(rt);
         if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
+        // The common case in one step: a statement's group and code bytes both in the
+        // buffer.
+        const std::uint8_t* p = ps.cursor();
+        if (ps.limit() - p >= 2 && p[0] <= 4) {
+            ps.set_cursor(p + 2);
+            if (StatementHandler h = kStatements[p[0]][p[1]]) h(rt);
+            continue;
+        }
         int group = ps.read_byte();
         if (group < 0 || group == 255) return;
         if (group > 4) continue;
