@@ -89,7 +89,7 @@ private:
     std::string socket_, dir_, before_, after_, status_;
 };
 
-std::string bind(const std::string& name, const Program& p) {
+std::string bind_program(const std::string& name, const Program& p) {
     std::string path = testkit::temp_dir() + "/" + name;
     testkit::bind_to_file(p.finish(), {}, path);
     return path;
@@ -133,7 +133,7 @@ TEST_F(TerminalEndToEnd, ColouredWordsShowInTheirColoursAndTheShellGetsItsOwnBac
     p.color(0x8B, 6).print(Str::lit("Blink")).line_end();
     p.color(10, 0).locate(Num::i32(0), Num::i32(0), Num::i32(0)).end();  // ends green, cursor hidden
     Tmux t;
-    t.start(bind("colours", p), "colours");
+    t.start(bind_program("colours", p), "colours");
     ASSERT_EQ(t.wait_status(), 0);
     ASSERT_TRUE(t.wait_for("DONE"));
     std::string screen = t.capture();
@@ -155,7 +155,7 @@ TEST_F(TerminalEndToEnd, LocatePlacesTextAndCursorOnTheGrid) {
     p.locate(Num::i32(0), Num::i32(30), Num::i32(-1)).print(Str::lit("Y"));
     p.print(wait_key()).end();
     Tmux t;
-    t.start(bind("locate", p), "locate");
+    t.start(bind_program("locate", p), "locate");
     ASSERT_TRUE(t.wait_for("Y"));
     std::vector<std::string> rows = lines(t.plain());
     ASSERT_GE(rows.size(), 10u);
@@ -174,7 +174,7 @@ TEST_F(TerminalEndToEnd, KeyFunctionsGiveScanCodesForTerminalKeys) {
     for (int i = 0; i < 13; ++i) p.print_number(Num::call(0, 20, {wait_key().encode()})).print(Str::lit(" "));
     p.line_end().end();
     Tmux t;
-    t.start(bind("keys", p), "keys");
+    t.start(bind_program("keys", p), "keys");
     ASSERT_TRUE(t.wait_for("ready"));
     t.keys(keys);
     ASSERT_EQ(t.wait_status(), 0) << t.plain();
@@ -188,7 +188,7 @@ TEST_F(TerminalEndToEnd, LineInputEchoesWithEditingAndTheGridFollows) {
     p.input(bc::Ref::string(0));
     p.locate(Num::i32(0), Num::i32(10), Num::i32(-1)).print(Str::lit("[") + Str::var(0) + Str::lit("]")).end();
     Tmux t;
-    t.start(bind("input", p), "input");
+    t.start(bind_program("input", p), "input");
     ASSERT_TRUE(t.wait_for("name:"));
     t.keys("hellx BSpace o Enter");
     ASSERT_EQ(t.wait_status(), 0);
@@ -199,28 +199,42 @@ TEST_F(TerminalEndToEnd, LineInputEchoesWithEditingAndTheGridFollows) {
     EXPECT_EQ(t.modes_after(), t.modes_before());
 }
 
-TEST_F(TerminalEndToEnd, CtrlCGivesTheTerminalBack) {
-    // Waiting for keys (the terminal in key mode) and reading a line.
-    for (bool line_input : {false, true}) {
+TEST_F(TerminalEndToEnd, CtrlCAndFatalErrorsGiveTheTerminalBack) {
+    enum Wait { keys, line, key_then_fatal };
+    struct Case {
+        Wait wait;
+        const char* send;
+        int status;
+    } cases[] = {
+        {keys, "C-c", 130},            // the terminal in key mode
+        {line, "C-c", 130},            // reading a line
+        {key_then_fatal, "x", 1},      // SEEK on a file that is not open
+    };
+    for (const Case& c : cases) {
         Program p;
         p.color(14, 1).print(Str::lit("waiting")).locate(Num::i32(0), Num::i32(0), Num::i32(2));
         p.label("top");
-        if (line_input)
+        if (c.wait == line)
             p.input(bc::Ref::string(0));
         else
             p.print(wait_key());
+        if (c.wait == key_then_fatal) p.seek(Num::i32(1), Num::i32(1));
         p.go_to("top");
         Tmux t;
-        t.start(bind("ctrlc", p), line_input ? "ctrlc-line" : "ctrlc-keys");
+        std::string name = "ending" + std::to_string(int(c.wait));
+        t.start(bind_program(name, p), name);
         ASSERT_TRUE(t.wait_for("waiting"));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        t.keys("C-c");
-        EXPECT_EQ(t.wait_status(), 130) << line_input;
+        t.keys(c.send);
+        EXPECT_EQ(t.wait_status(), c.status) << c.wait;
         ASSERT_TRUE(t.wait_for("DONE"));
-        EXPECT_EQ(t.modes_after(), t.modes_before()) << line_input;
+        EXPECT_EQ(t.modes_after(), t.modes_before()) << c.wait;
         std::string done = line_with(t.capture(), "DONE");
         EXPECT_EQ(without(without(without(done, "\x1b[0m"), "\x1b[39m"), "\x1b[49m"), "DONE") << done;
         EXPECT_EQ(t.tmux("display -p -t t '#{cursor_flag}'"), "1\n");
+        if (c.wait == key_then_fatal) {
+            EXPECT_NE(t.plain().find("Calling SEEK without OPENing file!"), std::string::npos);
+        }
     }
 }
 
@@ -232,7 +246,7 @@ TEST(PipedInput, DrivesKeysAndLinesAndEndsWithoutWaiting) {
     p.print_number(Num::call(0, 20, {wait_key().encode()})).print(Str::lit("|"));
     p.input(bc::Ref::string(0)).print(Str::var(0)).print(Str::lit("|"));
     p.print(wait_key()).print(Str::call(1, 3)).print(Str::lit("end")).end();
-    std::string image = bind("piped", p);
+    std::string image = bind_program("piped", p);
     struct Case {
         std::string input, output;
     } cases[] = {
