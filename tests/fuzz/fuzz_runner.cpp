@@ -75,21 +75,14 @@ public:
     std::uint8_t attribute() const override { return attr_; }
     void set_cursor_shape(rt::CursorShape) override {}
     void clear() override { column_ = row_ = 1; }
-    // The cursor moves as on the 80 x 25 grid; the text itself goes nowhere.
+    // The text goes nowhere; the cursor moves on by its length over the 80 x 25
+    // grid (control bytes counted as cells), in constant time however long it is.
     void write_text(std::string_view text) override {
-        for (char ch : text) {
-            if (ch == 8) {
-                if (column_ > 1) --column_;
-            } else if (ch == 10) {
-                ++row_;
-            } else if (ch == 13) {
-                column_ = 1;
-            } else if (ch != 7) {
-                ++column_;
-            }
-            if (column_ > 80 || column_ < 1) column_ = 1, ++row_;
-            if (row_ > 25 || row_ < 1) row_ = 25;
-        }
+        if (column_ < 1 || column_ > 80) column_ = 1;
+        if (row_ < 1 || row_ > 25) row_ = 25;
+        std::size_t cells = std::size_t(column_ - 1) + text.size();
+        column_ = int(cells % 80) + 1;
+        row_ = int(std::min<std::size_t>(std::size_t(row_) + cells / 80, 25));
     }
     void flush() override {}
     bool key_waiting() override { return !keys_.empty(); }
