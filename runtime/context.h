@@ -53,7 +53,8 @@ public:
     void start(double now) { start_ = now; }
     std::int64_t units(double now) const {
         double ticks = (now - start_) * 18.2;
-        if (ticks < 0) ticks = 0;
+        if (!(ticks > 0)) ticks = 0;
+        if (ticks > 1e15) ticks = 1e15;  // some 1.7 million years: keeps the count in range
         return std::int64_t(ticks) * 5;
     }
 

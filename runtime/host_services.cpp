@@ -19,6 +19,7 @@ public:
     std::int64_t calendar_seconds() override { return std::int64_t(std::time(nullptr)); }
     void sleep_for(double seconds) override {
         if (!(seconds > 0)) return;
+        if (seconds > 86400.0) seconds = 86400.0;
         timespec ts{};
         ts.tv_sec = time_t(seconds);
         ts.tv_nsec = long((seconds - std::floor(seconds)) * 1e9);

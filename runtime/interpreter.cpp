@@ -1,9 +1,37 @@
 #include "runtime/interpreter.h"
 
+#include <algorithm>
+
 #include "runtime/handlers.h"
 #include "runtime/signals.h"
 
 namespace rt {
+
+// Where the runtime executable itself ends, when the image starts with a 64-bit ELF
+// executable: the end of its last segment or of its section header table. A program
+// appended to it starts at or after that point; 0 when the image has no such header.
+static std::int64_t executable_end(ProgramStream& ps) {
+    std::uint8_t h[64] = {};
+    ps.seek_absolute(0);
+    if (ps.read_block(h, sizeof h) != sizeof h || h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 2)
+        return 0;
+    auto field = [](const std::uint8_t* p, int width) {
+        std::uint64_t v = 0;
+        for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+        return v;
+    };
+    std::uint64_t phoff = field(h + 0x20, 8), shoff = field(h + 0x28, 8);
+    std::uint64_t phentsize = field(h + 0x36, 2), phnum = field(h + 0x38, 2);
+    std::uint64_t shentsize = field(h + 0x3A, 2), shnum = field(h + 0x3C, 2);
+    std::uint64_t end = shoff + shentsize * shnum;
+    for (std::uint64_t i = 0; i < phnum && phentsize >= 0x30; ++i) {
+        std::uint8_t ph[0x30] = {};
+        ps.seek_absolute(std::int64_t(phoff + i * phentsize));
+        if (ps.read_block(ph, sizeof ph) != sizeof ph) break;
+        end = std::max(end, field(ph + 0x08, 8) + field(ph + 0x20, 8));  // p_offset + p_filesz
+    }
+    return std::int64_t(std::min<std::uint64_t>(end, std::uint64_t(ps.size())));
+}
 
 static LoadResult read_trailer(Runtime& rt) {
     ProgramStream& ps = rt.prog;
@@ -13,7 +41,8 @@ static LoadResult read_trailer(Runtime& rt) {
     std::uint32_t data_len = ps.read_u32();
     std::uint32_t code_len = ps.read_u32();
     std::int64_t code_start = size - 8 - std::int64_t(data_len) - std::int64_t(code_len);
-    if (code_start < 0) return LoadResult::no_program;
+    // The lengths must fit the file after the runtime's own bytes.
+    if (code_start < 0 || code_start < executable_end(ps)) return LoadResult::no_program;
     rt.code_start = code_start;
     rt.data_start = code_start + code_len;
     rt.data_read_position = rt.data_start;

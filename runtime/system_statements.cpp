@@ -144,9 +144,10 @@ void stmt_SLEEP(Runtime& rt) {
             console.read_key();
             return;
         }
-        // Until the clock's next step that can reach the deadline (5 units per tick).
+        // Wait for the rest in one go (a signal or a key wakes the wait early); a
+        // day at most per pass, so an endless deadline stays an ordinary wait.
         double remaining = (double(deadline) - double(now)) / 91.0;
-        if (remaining > 1.0) remaining = 1.0;
+        if (!(remaining < 86400.0)) remaining = 86400.0;
         if (remaining < 0.002) remaining = 0.002;
         if (console.input_ended())
             rt.platform.clock->sleep_for(remaining);

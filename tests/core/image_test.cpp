@@ -1,0 +1,63 @@
+// End to end: images bound from encoded code, run as child processes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+using bc::Num;
+using bc::Program;
+using bc::Str;
+
+std::string image(const std::string& name, const bc::Bytes& code, const bc::Bytes& data = {}) {
+    std::string path = testkit::temp_dir() + "/" + name;
+    testkit::bind_to_file(code, data, path);
+    return path;
+}
+
+TEST(Image, BareRuntimeSaysNoProgramIsAttached) {
+    testkit::ProcessResult r = testkit::run_image(testkit::runtime_path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no program is attached"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Image, EndsWithStatusZero) {
+    for (const bc::Bytes& code : {bc::Bytes{255}, bc::Bytes{0, 7, 255}, bc::Bytes{}, bc::Bytes{18}}) {
+        testkit::ProcessResult r = testkit::run_image(image("end", code));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Image, PrintsExactBytesThroughAPipe) {
+    Program p;
+    p.color(14, 1).print(Str::lit("Hi")).locate(Num::i32(3), Num::i32(4), Num::i32(1)).cls();
+    p.print_number(Num::raw({0x0E, 5, 0, 0, 0, 0x2D})).line_end().print_number_line(Num::f64(0.5)).end();
+    testkit::ProcessResult r = testkit::run_image(image("print", p.finish()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Hi-5\r\n0.5\n");
+}
+
+TEST(Image, TheBinderToolMakesARunnableImage) {
+    std::string dir = testkit::temp_dir();
+    Program p;
+    p.print(Str::lit("bound")).end();
+    bc::Bytes code = p.finish();
+    std::ofstream(dir + "/code.bin", std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    std::string cmd = std::string(BIND_PATH) + " " + testkit::runtime_path() + " " + dir + "/code.bin -o " + dir + "/bound";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    testkit::ProcessResult r = testkit::run_image(dir + "/bound");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "bound");
+    // Started through PATH, the image still finds itself.
+    std::string script = "cd / && PATH=" + dir + ":$PATH bound > " + dir + "/out.txt";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    std::ifstream in(dir + "/out.txt");
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "bound");
+}
+
+}  // namespace
