@@ -17,14 +17,21 @@ namespace {
 // How long a poll that found nothing to do waits for a key. Programs poll in a
 // tight loop; without the wait that loop takes a whole processor. A key ends the
 // wait at once, and the time is far below the 0.418 s that a stream half lasts.
-constexpr double kIdlePollWait = 0.004;
+constexpr double kIdlePollWait = 0.005;
 
 int poll(Runtime& rt) {
     Mp3Engine& engine = mp3_engine(rt);
     const std::uint64_t before = engine.progress();
     const int r = engine.mp3_fill();
-    if (r == 0 && engine.progress() == before && rt.platform.console)
-        rt.platform.console->wait_for_key(kIdlePollWait);
+    if (r != 0 || engine.progress() != before) return r;
+    // Once no key can come any more (input closed) a key wait returns at once, so the
+    // wait is on the clock instead.
+    Console* console = rt.platform.console;
+    if (console && !console->input_ended()) {
+        console->wait_for_key(kIdlePollWait);
+    } else if (rt.platform.clock) {
+        rt.platform.clock->sleep_for(kIdlePollWait);
+    }
     return r;
 }
 

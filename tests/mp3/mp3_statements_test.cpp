@@ -131,12 +131,16 @@ TEST_F(Statements, AnIdlePollWaitsBrieflyForAKey) {
 
     h.run(p.end());
     const double busy = h.clock.now;
-    testkit::Harness waiting;
-    waiting.audio = &audio;
-    waiting.run(idle);
-    const double per_poll = (waiting.clock.now - busy) / 11;
-    EXPECT_GT(per_poll, 0.0005);
-    EXPECT_LE(per_poll, 0.005);
+    // With the keyboard open the wait is on a key; once input has ended, on the clock.
+    for (bool input_open : {true, false}) {
+        testkit::Harness waiting;
+        waiting.audio = &audio;
+        waiting.console.input_closed = !input_open;
+        waiting.run(idle);
+        const double per_poll = (waiting.clock.now - busy) / 11;
+        EXPECT_GT(per_poll, 0.0005) << input_open;
+        EXPECT_LE(per_poll, 0.005) << input_open;
+    }
 
     // A key ends the wait at once.
     testkit::Harness keyed;
