@@ -1,5 +1,6 @@
 // PRINT, CLS, LOCATE, COLOR and INPUT. PRINT and CLS draw on the graphics screen
 // while a graphics mode is selected.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -27,28 +28,41 @@ Screen* graphics_screen(Runtime& rt) {
     return s && s->has_screen() ? s : nullptr;
 }
 
-// Draws text at the console cursor's cell in the foreground colour.
+// The graphics cursor is not clamped: it moves on past column 80 and row 25, and
+// saturates at the largest position rather than wrapping.
+int advance(int position, std::int64_t by) { return int(std::min<std::int64_t>(position + by, INT32_MAX)); }
+
+// Draws text at the console cursor's cell in the foreground colour. Text that cannot
+// reach the screen (any mode is at most 640 x 480) is not drawn at all.
 void draw_at_cursor(Runtime& rt, std::string_view text) {
     Console& console = *rt.platform.console;
-    if (Screen* s = graphics_screen(rt)) {
-        s->textout(text, 8 * (console.cursor_column() - 1), 8 * (console.cursor_row() - 1), console.attribute() & 15);
+    Screen* s = graphics_screen(rt);
+    if (!s) return;
+    std::int64_t x = 8 * (std::int64_t(console.cursor_column()) - 1);
+    std::int64_t y = 8 * (std::int64_t(console.cursor_row()) - 1);
+    std::int64_t width = 8 * std::int64_t(text.size());
+    if (x >= 640 || y >= 480 || y <= -8 || x + width <= 0) return;
+    if (x < 0) {  // starts left of the screen: draw from the first character that shows
+        std::int64_t hidden = (-x) / 8;
+        text.remove_prefix(std::size_t(hidden));
+        x += 8 * hidden;
     }
+    s->textout(text, int(x), int(y), console.attribute() & 15);
 }
 
 void print_graphics(Runtime& rt, int kind) {
     Console& console = *rt.platform.console;
     if (kind == 29) {
-        console.move_cursor(1, console.cursor_row() + 1);
+        console.move_cursor(1, advance(console.cursor_row(), 1));
     } else if (kind == 31) {
         char buf[64];
         draw_at_cursor(rt, format(eval_numeric(rt), buf));
-        console.move_cursor(console.cursor_column() + 6, console.cursor_row());
+        console.move_cursor(advance(console.cursor_column(), 6), console.cursor_row());
     } else if (kind == 32) {
         TextBuffer text(rt);
         eval_string(rt, text);
         draw_at_cursor(rt, text.str());
-        std::int64_t column = std::int64_t(console.cursor_column()) + std::int64_t(text.str().size());
-        console.move_cursor(int(std::min<std::int64_t>(column, INT32_MAX)), console.cursor_row());
+        console.move_cursor(advance(console.cursor_column(), std::int64_t(text.str().size())), console.cursor_row());
     }
 }
 

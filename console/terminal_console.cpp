@@ -21,6 +21,8 @@
 //                      input and output are the same terminal; the answer
 //                      ESC [ r ; c R is taken out of the input)
 //
+// With TERM=dumb none of them is sent.
+//
 // Nothing clears the screen or switches screens at start: a program that only prints
 // flows like any command-line program and leaves its output in the scrollback. Each
 // printed byte is one cell, as on the PC: control characters without a console
@@ -148,7 +150,10 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, Options options)
     // signal wake pipe was made, the pipe took its number.)
     in_eof_ = fcntl(in_fd, F_GETFD) == -1 || in_fd == signal_wake_fd();
     in_tty_ = isatty(in_fd) == 1;
-    out_tty_ = isatty(out_fd) == 1;
+    // A terminal that declares itself dumb understands no sequences: it gets the
+    // printed bytes only, like a pipe.
+    const char* term = std::getenv("TERM");
+    out_tty_ = isatty(out_fd) == 1 && !(term && std::strcmp(term, "dumb") == 0);
     if (in_tty_) have_termios_ = tcgetattr(in_fd, &found_) == 0;
     if (in_tty_ && out_tty_) {
         struct stat a {}, b {};

@@ -15,6 +15,14 @@
 
 namespace rt {
 
+// Keys: the key functions put a terminal on standard input in non-canonical, no-echo
+// mode and leave it so until line input, SHELL or restore() needs it back (keys typed
+// between two polls are then not echoed either); line input reads in the terminal's
+// canonical mode with echo and its line editing. Standard input that is not a
+// terminal gives its bytes to the key functions, decoded the same way, and to line
+// input. At the end of that input key_waiting() is false, read_key() returns -1 and
+// wait_for_key() returns false at once. Ctrl-D on a terminal ends only the line being
+// read. A pending signal ends every wait at once.
 class TerminalConsole : public Console {
 public:
     struct Options {

@@ -139,6 +139,27 @@ TEST(TerminalConsoleOutput, PipeGetsExactlyThePrintedBytes) {
     EXPECT_EQ(drain(out.fd[0]), std::string("Welcome\r\n1.5\n\a\b\x1b[2J\xe9\0zafter", 27));
 }
 
+TEST(TerminalConsoleOutput, DumbTerminalGetsOnlyThePrintedBytes) {
+    Pty pty;
+    const char* saved = std::getenv("TERM");
+    std::string term = saved ? saved : "";
+    setenv("TERM", "dumb", 1);
+    {
+        TerminalConsole c(pty.slave, pty.slave);
+        c.set_foreground(12);
+        c.move_cursor(3, 3);
+        c.clear();
+        c.set_cursor_shape(CursorShape::block);
+        c.write_text("a\x1b\n");
+        c.restore();
+    }
+    if (saved)
+        setenv("TERM", term.c_str(), 1);
+    else
+        unsetenv("TERM");
+    EXPECT_EQ(drain(pty.master), "a\x1b\n");
+}
+
 TEST(TerminalConsoleOutput, ColourChangesOnlyWhenTheAttributeChanges) {
     Pty pty;
     TerminalConsole c(pty.slave, pty.slave, no_query());
