@@ -20,25 +20,41 @@ namespace {
 
 constexpr int kStringStackSize = 100;
 
+// The texts of one activation. Entry 0, the result, is the caller's buffer itself:
+// once pushed it is never removed (joins and comparisons remove the top entry only,
+// and only when there are two), so the result needs no final copy. Entries 1 and up
+// are buffers of the runtime's text pool.
 struct Activation {
     Runtime& rt;
+    std::string& out;
     std::size_t base;
     int n = 0;   // texts on this activation's stack
     int tc = 0;  // truth values written by this activation
+    std::string* entries[kStringStackSize];
 
-    explicit Activation(Runtime& r) : rt(r), base(r.texts.used()) {}
+    Activation(Runtime& r, std::string& result) : rt(r), out(result), base(r.texts.used()) {}
     ~Activation() { rt.texts.set_used(base); }
 
-    std::string& entry(int k) { return rt.texts.at(base + std::size_t(k)); }
+    std::string& entry(int k) { return *entries[k]; }
     bool full() const { return n >= kStringStackSize; }
     // A fresh slot above the stack; kept by commit(), else given back by drop().
-    std::string& open_slot() { return rt.texts.take(); }
+    std::string& open_slot() {
+        if (n == 0) {
+            out.clear();
+            entries[0] = &out;
+            return out;
+        }
+        std::string& s = rt.texts.take();
+        entries[n] = &s;
+        return s;
+    }
     void commit() {
         std::string& s = entry(n);
         if (s.size() > kMaxTextLength) s.resize(kMaxTextLength);
         ++n;
     }
-    void drop() { rt.texts.set_used(base + std::size_t(n)); }
+    // Gives back pool buffers above the n texts.
+    void drop() { rt.texts.set_used(base + std::size_t(n > 0 ? n - 1 : 0)); }
     void pop() {
         --n;
         drop();
@@ -107,16 +123,13 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
     } guard{rt};
 
     ProgramStream& ps = rt.prog;
-    Activation act(rt);
+    Activation act(rt, out);
     for (;;) {
         int c = ps.read_byte();
         switch (c) {
             case -1:
             case 29:
-                if (act.n > 0)
-                    out.assign(act.entry(0));
-                else
-                    out.clear();
+                if (act.n == 0) out.clear();  // otherwise out holds entry 0 already
                 return rt.truth_stack[0];
             case 10: {
                 std::uint16_t length = ps.read_u16();
