@@ -153,13 +153,23 @@ TEST_F(TerminalEndToEnd, LocatePlacesTextAndCursorOnTheGrid) {
     p.print(Str::lit("old text")).cls();
     p.locate(Num::i32(10), Num::i32(20), Num::i32(1)).print(Str::lit("X"));
     p.locate(Num::i32(0), Num::i32(30), Num::i32(-1)).print(Str::lit("Y"));
-    p.print(wait_key()).end();
+    // A number with a line feed: the next text one row down, after the number.
+    p.locate(Num::i32(12), Num::i32(5), Num::i32(-1)).print_number_line(Num::i32(42)).print(Str::lit("Z"));
+    // 80 characters end at column 1 of the next row; a line end then moves once more.
+    p.locate(Num::i32(15), Num::i32(1), Num::i32(-1)).print(Str::lit(std::string(80, '-'))).line_end();
+    p.print(Str::lit("W"));
+    p.locate(Num::i32(10), Num::i32(31), Num::i32(-1)).print(wait_key()).end();
     Tmux t;
     t.start(bind_program("locate", p), "locate");
-    ASSERT_TRUE(t.wait_for("Y"));
+    ASSERT_TRUE(t.wait_for("W"));
     std::vector<std::string> rows = lines(t.plain());
-    ASSERT_GE(rows.size(), 10u);
+    ASSERT_GE(rows.size(), 17u);
     EXPECT_EQ(rows[9], std::string(19, ' ') + "X" + std::string(9, ' ') + "Y");
+    EXPECT_EQ(rows[11], "    42");
+    EXPECT_EQ(rows[12], "      Z");
+    EXPECT_EQ(rows[14], std::string(80, '-'));
+    EXPECT_EQ(rows[15], "");
+    EXPECT_EQ(rows[16], "W");
     EXPECT_EQ(t.plain().find("old text"), std::string::npos);
     EXPECT_EQ(t.tmux("display -p -t t '#{cursor_x},#{cursor_y}'"), "30,9\n");
     t.keys("z");
