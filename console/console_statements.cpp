@@ -32,16 +32,18 @@ Screen* graphics_screen(Runtime& rt) {
 // saturates at the largest position rather than wrapping.
 int advance(int position, std::int64_t by) { return int(std::min<std::int64_t>(position + by, INT32_MAX)); }
 
-// Draws text at the console cursor's cell in the foreground colour. Text that cannot
-// reach the screen (any mode is at most 640 x 480) is not drawn at all.
+// Draws text at the console cursor's cell in the foreground colour. Positions are
+// computed in 64 bits; text that lies far off the screen (every mode is at most
+// 640 x 480) is not drawn, the rest is clipped by the drawing.
 void draw_at_cursor(Runtime& rt, std::string_view text) {
+    constexpr std::int64_t kFar = std::int64_t(1) << 20;
     Console& console = *rt.platform.console;
     Screen* s = graphics_screen(rt);
     if (!s) return;
     std::int64_t x = 8 * (std::int64_t(console.cursor_column()) - 1);
     std::int64_t y = 8 * (std::int64_t(console.cursor_row()) - 1);
     std::int64_t width = 8 * std::int64_t(text.size());
-    if (x >= 640 || y >= 480 || y <= -8 || x + width <= 0) return;
+    if (x >= kFar || y >= kFar || y <= -kFar || x + width <= 0) return;
     if (x < 0) {  // starts left of the screen: draw from the first character that shows
         std::int64_t hidden = (-x) / 8;
         text.remove_prefix(std::size_t(hidden));
