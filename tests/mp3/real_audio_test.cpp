@@ -162,15 +162,18 @@ void expect_capture_holds(const std::vector<std::int16_t>& cap, std::vector<std:
     }
 }
 
-struct RealAudio : ::testing::TestWithParam<bool> {};
+enum class Display { own_server, none, dead_server };
+
+struct RealAudio : ::testing::TestWithParam<Display> {};
 
 TEST_P(RealAudio, PlaysAFixtureToTheEndThroughAlsa) {
-    const bool with_display = GetParam();
     VirtualDisplay display;
     std::string display_name;
-    if (with_display) {
+    if (GetParam() == Display::own_server) {
         ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
         display_name = display.name();
+    } else if (GetParam() == Display::dead_server) {
+        display_name = ":1999";  // no server there: Allegro falls back to the headless driver
     }
     struct {
         const char* file;
@@ -178,7 +181,7 @@ TEST_P(RealAudio, PlaysAFixtureToTheEndThroughAlsa) {
         bool mono22;
     } cases[] = {{"stereo44.mp3", "stereo44.s16", false}, {"mono22.mp3", "mono22.s16", true}};
     for (const auto& c : cases) {
-        const std::string tag = std::string(with_display ? "x-" : "tty-") + c.file;
+        const std::string tag = "d" + std::to_string(int(GetParam())) + "-" + c.file;
         const std::string capture = testkit::temp_dir() + "/" + tag + ".raw";
         const std::string image = bind_player(mp3test::fixture(c.file), tag + ".img");
         const auto r = testkit::run_image(image, {}, child_env(alsa_config(tag + ".conf", capture), display_name));
@@ -189,22 +192,32 @@ TEST_P(RealAudio, PlaysAFixtureToTheEndThroughAlsa) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, RealAudio, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "WithX" : "Headless"; });
+std::string display_case(const ::testing::TestParamInfo<Display>& info) {
+    static const char* const names[] = {"WithX", "Headless", "DisplayWithoutServer"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, RealAudio,
+                         ::testing::Values(Display::own_server, Display::none, Display::dead_server),
+                         display_case);
 
 TEST(NoSoundDevice, APlayableFileEndsWithStatus255AndAMissingOnePasses) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     const std::string alsa = alsa_config("nodevice.conf", "");
-    const auto playable = testkit::run_image(bind_player(mp3test::fixture("stereo44.mp3"), "nodev-play.img"), {},
-                                             child_env(alsa, ""));
-    EXPECT_EQ(playable.status, 255);
-    EXPECT_EQ(playable.err, "Unable to open audio device\n");
-    EXPECT_EQ(playable.out.find("-1"), std::string::npos);
+    const std::string playable = bind_player(mp3test::fixture("stereo44.mp3"), "nodev-play.img");
+    const std::string missing = bind_player(mp3test::fixture("missing.mp3"), "nodev-missing.img");
+    for (const std::string& d : {display.name(), std::string()}) {
+        const auto p = testkit::run_image(playable, {}, child_env(alsa, d));
+        EXPECT_EQ(p.status, 255) << d;
+        EXPECT_EQ(p.err, "Unable to open audio device\n") << d;
+        EXPECT_EQ(p.out.find("-1"), std::string::npos) << d;
 
-    const auto missing = testkit::run_image(bind_player(mp3test::fixture("missing.mp3"), "nodev-missing.img"), {},
-                                            child_env(alsa, ""));
-    EXPECT_EQ(missing.status, 0);
-    EXPECT_EQ(missing.err, "");
-    EXPECT_NE(missing.out.find("-1"), std::string::npos);
+        const auto m = testkit::run_image(missing, {}, child_env(alsa, d));
+        EXPECT_EQ(m.status, 0) << d;
+        EXPECT_EQ(m.err, "") << d;
+        EXPECT_NE(m.out.find("-1"), std::string::npos) << d;
+    }
 }
 
 // Starts an image, sends it a signal once it has played for a while, and returns
