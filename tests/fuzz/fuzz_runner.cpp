@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "console/file_system.h"
+#include "graphics/bitmap_screen.h"
 #include "mp3/mpeg_reader.h"
 #include "mp3/null_audio.h"
 #include "runtime/interpreter.h"
@@ -187,7 +188,11 @@ Sandbox& sandbox() {
 
 // Every service a run reaches, fresh for each run.
 struct Services {
-    explicit Services(const std::string& tail) : console(clock, tail) {}
+    explicit Services(const std::string& tail) : console(clock, tail) {
+        // Drawing goes to memory bitmaps, so the drawing statements run for real.
+        static const bool allegro = rt::start_allegro_headless();
+        if (allegro) screen = rt::make_memory_screen();
+    }
     rt::Platform platform() {
         rt::Platform p;
         p.console = &console;
@@ -195,7 +200,7 @@ struct Services {
         p.files = sandbox().files();
         p.shell = &shell;
         p.environment = &environment;
-        p.screen = nullptr;
+        p.screen = screen.get();
         p.audio = &audio;
         return p;
     }
@@ -204,6 +209,7 @@ struct Services {
     RecordingShell shell;
     FixedEnvironment environment;
     rt::NullAudio audio;
+    std::unique_ptr<rt::Screen> screen;
 };
 
 }  // namespace
@@ -248,9 +254,15 @@ rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     return end;
 }
 
+std::string write_scratch_file(const std::string& name, const std::uint8_t* bytes, std::size_t size) {
+    return sandbox().write(name, bytes, size);
+}
+
+void remove_scratch_files() { sandbox().empty(); }
+
 rt::ProgramEnd run_mp3(const std::uint8_t* bytes, std::size_t size) {
     // The engine reads through Allegro's packed files, so the input becomes a file.
-    std::string path = sandbox().write("input.mp3", bytes, size);
+    std::string path = write_scratch_file("input.mp3", bytes, size);
     Services services({});
     rt::ProgramEnd end{0};
     {

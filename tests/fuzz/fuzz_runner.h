@@ -1,7 +1,7 @@
 // One fuzz input run by the real interpreter on harmless services: console output
 // to a null sink, keys and line input from the input's tail, files in a private
-// directory emptied after every run, SHELL counted and never run, no screen, a sound
-// device without sound, and a simulated clock so waits take no time.
+// directory emptied after every run, SHELL counted and never run, a screen on memory
+// bitmaps, a sound device without sound, and a simulated clock so waits take no time.
 //
 // Input layout: code [ kSeparator DATA area [ kSeparator keys ] ]. Each key byte is
 // one key; byte 0 and the byte after it make the extended key 256 + that byte. The
@@ -35,5 +35,14 @@ rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size);
 // The MP3 engine on a file of these bytes: open (header scan), every frame fed to
 // the decoder with a null sound device, a rewind and a close.
 rt::ProgramEnd run_mp3(const std::uint8_t* bytes, std::size_t size);
+
+// The picture loader on a file of these bytes at depth 8 and 24, into memory
+// bitmaps; true if either load gave a bitmap.
+bool run_picture(const std::uint8_t* bytes, std::size_t size);
+
+// A file of the private directory, for the libraries that open files by name; its
+// path. remove_scratch_files empties the directory.
+std::string write_scratch_file(const std::string& name, const std::uint8_t* bytes, std::size_t size);
+void remove_scratch_files();
 
 }  // namespace fuzzrun

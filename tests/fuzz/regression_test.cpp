@@ -71,6 +71,22 @@ TEST(FuzzReplay, Mp3CorpusAndFindingsPlay) {
     }
 }
 
+TEST(FuzzReplay, PictureCorpusAndFindingsLoad) {
+    std::vector<fs::path> inputs = files_in(fs::path(FUZZ_DIR) / "corpus" / "picture");
+    ASSERT_FALSE(inputs.empty()) << "no seed files found";
+    for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "regressions" / "picture")) inputs.push_back(p);
+    int loaded = 0;
+    for (const fs::path& p : inputs) {
+        std::vector<std::uint8_t> bytes = read_file(p);
+        loaded += fuzzrun::run_picture(bytes.data(), bytes.size());
+        // Cut inside the markers, the tables and the entropy-coded data.
+        for (std::size_t n : {std::size_t(2), std::size_t(20), bytes.size() / 2, bytes.size() - 2}) {
+            if (n < bytes.size()) fuzzrun::run_picture(bytes.data(), n);
+        }
+    }
+    EXPECT_GT(loaded, 0);  // the seeds include real pictures
+}
+
 TEST(FuzzReplay, EverySeedCutAtEveryByteRuns) {
     // Cutting a program anywhere leaves statements and expressions ended by the end
     // of the file: inside literals, jump fields, subscripts and function arguments.
