@@ -23,6 +23,7 @@ bool ProgramStream::open_file(const std::string& path) {
     fd_ = fd;
     size_ = st.st_size;
     storage_.resize(kBufferSize);
+    for (Window& w : windows_) w = Window{};
     buf_ = cur_ = end_ = storage_.data();
     buf_pos_ = 0;
     eof_ = false;
@@ -41,6 +42,7 @@ void ProgramStream::open_memory(std::vector<std::uint8_t> bytes) {
 }
 
 void ProgramStream::close() {
+    for (Window& w : windows_) w = Window{};
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     memory_mode_ = false;
@@ -50,26 +52,56 @@ void ProgramStream::close() {
     eof_ = false;
 }
 
+int ProgramStream::window_holding(std::int64_t pos) const {
+    for (int i = 0; i < kWindows; ++i) {
+        const Window& w = windows_[i];
+        if (w.length > 0 && pos >= w.pos && pos - w.pos < std::int64_t(w.length)) return i;
+    }
+    return -1;
+}
+
+void ProgramStream::enter(int i, std::int64_t pos) {
+    Window& w = windows_[i];
+    w.entered = ++entries_;
+    buf_ = storage_.data() + std::size_t(i) * kWindowSize;
+    buf_pos_ = w.pos;
+    cur_ = buf_ + (pos - w.pos);
+    end_ = buf_ + w.length;
+}
+
 bool ProgramStream::fill_at(std::int64_t pos) {
     if (memory_mode_ || fd_ < 0 || pos >= size_) return false;
+    int i = window_holding(pos);
+    if (i >= 0) {
+        enter(i, pos);
+        return true;
+    }
+    i = 0;
+    for (int k = 1; k < kWindows; ++k)
+        if (windows_[k].entered < windows_[i].entered) i = k;
     // Start the window a little before the position so that short backward
     // jumps (loops) stay inside it.
-    std::int64_t start = pos - std::int64_t(kBufferSize / 8);
+    std::int64_t start = pos - std::int64_t(kWindowSize / 8);
     if (start < 0) start = 0;
     start &= ~std::int64_t(4095);
-    std::size_t want = std::size_t(std::min<std::int64_t>(kBufferSize, size_ - start));
+    std::size_t want = std::size_t(std::min<std::int64_t>(kWindowSize, size_ - start));
+    std::uint8_t* dst = storage_.data() + std::size_t(i) * kWindowSize;
     std::size_t got = 0;
     while (got < want) {
-        ssize_t n = ::pread(fd_, storage_.data() + got, want - got, start + std::int64_t(got));
+        ssize_t n = ::pread(fd_, dst + got, want - got, start + std::int64_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += std::size_t(n);
     }
-    if (start + std::int64_t(got) <= pos) return false;
-    buf_ = storage_.data();
-    buf_pos_ = start;
-    cur_ = buf_ + (pos - start);
-    end_ = buf_ + got;
+    windows_[i] = Window{start, got, 0};
+    if (start + std::int64_t(got) <= pos) {
+        windows_[i].length = 0;
+        // The current window may have been this one: leave an empty window at pos.
+        buf_ = cur_ = end_ = storage_.data();
+        buf_pos_ = pos;
+        return false;
+    }
+    enter(i, pos);
     return true;
 }
 
@@ -144,7 +176,11 @@ bool ProgramStream::seek_outside(std::int64_t pos) {
         cur_ = buf_ + (pos - buf_pos_);
         return true;
     }
-    // Outside the window: an empty window at the target; the next read fills it.
+    if (int i = window_holding(pos); i >= 0) {
+        enter(i, pos);
+        return true;
+    }
+    // In no window: an empty window at the target; the next read fills one.
     buf_ = cur_ = end_ = storage_.data();
     buf_pos_ = pos;
     return true;

@@ -2,6 +2,11 @@
 // buffer. Its position is the program counter; a jump is a seek. A seek that lands
 // inside the buffer costs no system call; reads are inline pointer operations.
 //
+// The buffer is kept as a few windows onto the file, each filled on demand and the
+// least recently entered one refilled when a read needs bytes none of them holds.
+// So a loop that jumps between distant parts of a large program (a main loop and a
+// far subroutine) stays in the buffer as a loop in one place does.
+//
 // End-of-file behaves as a stdio stream opened "rb" does: a read at or past the end
 // yields -1 (and short fields yield what was there), a seek past the end succeeds
 // and later reads hit the end, a seek to a negative position fails and leaves the
@@ -19,6 +24,8 @@ namespace rt {
 class ProgramStream {
 public:
     static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr int kWindows = 4;
+    static constexpr std::size_t kWindowSize = kBufferSize / kWindows;
 
     ProgramStream() = default;
     ~ProgramStream();
@@ -102,6 +109,18 @@ private:
     std::uint64_t read_slow(int width);
     bool fill_at(std::int64_t pos);
     bool seek_outside(std::int64_t pos);
+    // Makes window i current, with the read pointer at pos (which it holds).
+    void enter(int i, std::int64_t pos);
+    // The filled window that holds the byte at pos, or -1.
+    int window_holding(std::int64_t pos) const;
+
+    struct Window {
+        std::int64_t pos = 0;   // file offset of its first byte
+        std::size_t length = 0; // bytes it holds; 0 = empty
+        std::uint64_t entered = 0;
+    };
+    Window windows_[kWindows];
+    std::uint64_t entries_ = 0;
 
     int fd_ = -1;
     bool memory_mode_ = false;
