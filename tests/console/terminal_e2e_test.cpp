@@ -248,6 +248,28 @@ TEST_F(TerminalEndToEnd, CtrlCAndFatalErrorsGiveTheTerminalBack) {
     }
 }
 
+TEST_F(TerminalEndToEnd, ShellCommandsRunWithTheTerminalAsFound) {
+    std::string modes = testkit::temp_dir() + "/shell.modes";
+    Program p;
+    p.color(12, 0).print(Str::lit("keys")).print(wait_key());
+    p.shell(Str::lit("stty -g > " + modes + "; echo SHELLED"));
+    p.print(Str::lit("again")).print(wait_key()).end();
+    Tmux t;
+    t.start(bind_program("shell", p), "shell");
+    ASSERT_TRUE(t.wait_for("keys"));
+    t.keys("a");
+    ASSERT_TRUE(t.wait_for("again"));
+    t.keys("b");
+    EXPECT_EQ(t.wait_status(), 0);
+    EXPECT_EQ(read_file(modes), t.modes_before());
+    EXPECT_EQ(t.modes_after(), t.modes_before());
+    // The command prints in the terminal's own colours where the program stopped;
+    // the program's colours come back after it, on the row the command left.
+    std::string screen = t.capture();
+    EXPECT_NE(screen.find("\x1b[91m\x1b[40mkeysa\x1b[39m\x1b[49mSHELLED\n\x1b[91m\x1b[40magainb"), std::string::npos)
+        << screen;
+}
+
 // Standard input a pipe: the key functions decode its bytes like a terminal's, line
 // input takes the rest, and the end of the input never makes the program wait.
 TEST(PipedInput, DrivesKeysAndLinesAndEndsWithoutWaiting) {
