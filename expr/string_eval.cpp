@@ -4,7 +4,8 @@
 //
 // Beyond the limits: pushes past 100 texts or 50 truth values are dropped (their
 // bytes still consumed); joining or comparing with fewer than two texts leaves the
-// stack as it is (a comparison then gives -1); texts are cut at kMaxTextLength;
+// stack as it is (a comparison then gives -1); texts are cut at kMaxTextLength, and a
+// large text is cut so that all texts alive together stay within kMaxLiveText;
 // activations nested deeper than kMaxEvalDepth are not started; the end of the file
 // ends the expression. Code 45 has no meaning here and is skipped.
 #include "expr/string_eval.h"
@@ -19,6 +20,8 @@ namespace rt {
 namespace {
 
 constexpr int kStringStackSize = 100;
+// Texts above this size are checked against the budget of all live texts.
+constexpr std::size_t kLargeText = std::size_t(1) << 16;
 
 // The texts of one activation. Entry 0, the result, is the caller's buffer itself:
 // once pushed it is never removed (joins and comparisons remove the top entry only,
@@ -51,6 +54,7 @@ struct Activation {
     void commit() {
         std::string& s = entry(n);
         if (s.size() > kMaxTextLength) s.resize(kMaxTextLength);
+        if (s.size() > kLargeText) rt.texts.keep_within_budget(s);
         ++n;
     }
     // Gives back pool buffers above the n texts.
@@ -86,15 +90,16 @@ void cut_at_zero(std::string& s) {
     if (z != std::string::npos) s.resize(z);
 }
 
-// A function call: group 0 (string functions and the in-line declaration) and
-// group 1 (keys) read a code byte; other groups push nothing.
+// A function call: a group byte and a code byte, then the function's arguments.
+// Group 0 holds the string functions and the in-line declaration, group 1 the keys;
+// any other group or code pushes nothing, with both bytes consumed.
 void call_function(Activation& act) {
     Runtime& rt = act.rt;
     ProgramStream& ps = rt.prog;
     int group = ps.read_byte();
-    if (group != 0 && group != 1) return;
+    if (group < 0) return;
     int code = ps.read_byte();
-    if (code < 0) return;
+    if (code < 0 || group > 1) return;
     if (group == 0 && code == 2) {
         stmt_DIM(rt);
         return;
@@ -177,6 +182,7 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                     const std::string& b = act.entry(act.n - 1);
                     std::size_t room = a.size() < kMaxTextLength ? kMaxTextLength - a.size() : 0;
                     a.append(b, 0, room);
+                    if (a.size() > kLargeText) rt.texts.keep_within_budget(a);
                     act.pop();
                 }
                 break;

@@ -1,6 +1,7 @@
 // The runtime context: all state of one run, passed explicitly to every handler.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,14 @@ public:
     virtual void shutdown() {}
 };
 
+// Longest text any operation produces; longer results are cut here so that a
+// program doubling a text in a loop cannot take the machine's memory.
+constexpr std::size_t kMaxTextLength = std::size_t(1) << 24;
+// All texts alive at once (a statement's buffers and every expression's stack).
+constexpr std::size_t kMaxLiveText = std::size_t(1) << 28;
+// A buffer handed out again keeps at most this much memory from its last use.
+constexpr std::size_t kKeptCapacity = std::size_t(1) << 20;
+
 // Reusable text buffers for statements and functions, taken and given back in
 // strict nesting order, so steady-state execution allocates nothing.
 class TextPool {
@@ -78,7 +87,19 @@ public:
         if (used_ == pool_.size()) pool_.emplace_back();
         std::string& s = pool_[used_++];
         s.clear();
+        if (s.capacity() > kKeptCapacity) std::string().swap(s);  // a huge text's memory goes back
         return s;
+    }
+    // Cuts `s` so that the texts in use together stay within kMaxLiveText.
+    void keep_within_budget(std::string& s) {
+        std::size_t live = 0;
+        bool in_pool = false;
+        for (std::size_t i = 0; i < used_; ++i) {
+            live += pool_[i].size();
+            in_pool = in_pool || &pool_[i] == &s;
+        }
+        if (!in_pool) live += s.size();
+        if (live > kMaxLiveText) s.resize(s.size() - std::min(s.size(), live - kMaxLiveText));
     }
     void give_back() { --used_; }
     std::size_t used() const { return used_; }
@@ -93,10 +114,6 @@ private:
     std::deque<std::string> pool_;
     std::size_t used_ = 0;
 };
-
-// Longest text any operation produces; longer results are cut here so that a
-// program doubling a text in a loop cannot take the machine's memory.
-constexpr std::size_t kMaxTextLength = std::size_t(1) << 24;
 
 struct Runtime {
     explicit Runtime(Platform p) : platform(p) {}

@@ -76,10 +76,9 @@ TEST(StringCallFraming, GroupsZeroAndOneConsumeTheirCode) {
     for (const CallCase& c : cases) expect_call_framing(c);
 }
 
-// Fails now: for a group other than 0 and 1 only the group byte is consumed, so the
-// code byte 29 ends the expression; the text is empty and the literal's bytes then
-// run as statements (0A skipped, 01 00 a CLS, ...).
-TEST(StringCallFraming, DISABLED_OtherGroupsAlsoConsumeTheirCode) {
+// For a group other than 0 and 1 the code byte is consumed too, so a code byte 29
+// does not end the expression and the literal that follows is its text.
+TEST(StringCallFraming, OtherGroupsAlsoConsumeTheirCode) {
     const CallCase cases[] = {
         {"group 2", {0x21, 2, 0x1D}},
         {"group 3", {0x21, 3, 0x1D}},

@@ -38,7 +38,8 @@ TEST(StringEval, TextsComparisonsAndTruthValues) {
         {"in-line declaration pushes nothing",
          Str::raw({0x21, 0x00, 0x02, 10, 29, 5, 0}).then(Str::lit("lit")), "lit", 0},
         {"code 45 and other bytes are skipped", Str::lit("q").op(45).op(0).op(99), "q", 0},
-        {"unknown function group pushes nothing", Str::raw({0x21, 0x05}).then(Str::lit("k")), "k", 0},
+        {"unknown function group consumes group and code", Str::raw({0x21, 0x05, 0x1D}).then(Str::lit("k")), "k", 0},
+        {"unknown group-0 code", Str::raw({0x21, 0x00, 0x63}).then(Str::lit("k")), "k", 0},
     };
     for (const Case& c : cases) {
         testkit::Harness h;
@@ -95,6 +96,12 @@ TEST(StringEval, LimitsAreSafe) {
     testkit::Harness h2;
     h2.run(p);
     EXPECT_EQ(h2.runtime().vars.string(0).size(), rt::kMaxTextLength);
+    // Many large texts alive at once stay within the budget of all live texts.
+    Str spaces;
+    for (int i = 0; i < 40; ++i) spaces.then(Str::call(0, 31, {Num::f64(1e9).encode()}));
+    for (int i = 0; i < 39; ++i) spaces.op(44);
+    testkit::Harness h3;
+    EXPECT_LE(h3.text(spaces).size(), rt::kMaxTextLength);
 }
 
 }  // namespace

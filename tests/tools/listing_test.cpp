@@ -124,7 +124,7 @@ TEST(Listing, StringExpressions) {
         // Group 0 code 2 is an in-line declaration, not a function.
         {Str::raw(cat({{33, 0, 2}, Dim::string(4).bytes()})).then(Str::lit("x")).encode(),
          "{DIM string(len ()) s4} \"x\""},
-        {Str::raw({33, 2}).encode(), "<call 2: no function>"},
+        {Str::raw({33, 2, 7}).encode(), "<call 2.7: no function>"},
         {Str::raw({33, 1, 9}).encode(), "<call 1.9: no function>"},
         {Str().encode(), "()"},
     };

@@ -431,14 +431,13 @@ void Decoder::numeric_call() {
     warn(unknown_call(group, code));
 }
 
-// Groups 0 and 1 carry a code byte; group 0 code 2 is an in-line declaration.
+// Every call carries a group and a code byte; group 0 code 2 is an in-line declaration.
 void Decoder::string_call() {
     int group = byte();
     if (group < 0) return;
-    int code = -1;
+    int code = byte();
+    if (code < 0) return;
     if (group == 0 || group == 1) {
-        code = byte();
-        if (code < 0) return;
         if (group == 0 && code == 2) {
             open("{DIM");
             need_space_ = true;
