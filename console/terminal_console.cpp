@@ -453,6 +453,16 @@ void TerminalConsole::consume_input(std::size_t n) {
 
 bool TerminalConsole::terminal_key_ready() {
     if (next_key_) return true;
+    if (mode_ == Mode::keys && have_termios_) {
+        // A shell that stopped and continued the program (Ctrl-Z, fg) may have put
+        // the terminal back in its own modes; look now and then.
+        double now = now_seconds();
+        if (now - modes_checked_ >= 0.1) {
+            modes_checked_ = now;
+            termios t{};
+            if (tcgetattr(in_fd_, &t) == 0 && (t.c_lflag & (ICANON | ECHO))) mode_ = Mode::as_found;
+        }
+    }
     set_mode(Mode::keys);
     for (;;) {
         bool timed_out = partial_since_ >= 0 && now_seconds() - partial_since_ >= KeyDecoder::kEscapeWait;

@@ -96,6 +96,7 @@ private:
     bool have_termios_ = false;
     termios found_{};
     Mode mode_ = Mode::as_found;
+    double modes_checked_ = 0;
 
     ConsoleModel model_;
     std::string out_;

@@ -314,6 +314,16 @@ TEST(TerminalConsoleInput, KeysFromATerminalInKeyModeThenLinesInCanonicalMode) {
     EXPECT_EQ(c.cursor_column(), 1);
     EXPECT_EQ(c.cursor_row(), 4);
 
+    // Someone else (a shell after Ctrl-Z and fg) puts the terminal back in line mode:
+    // the key functions notice and take key mode again.
+    c.key_waiting();
+    tcsetattr(pty.slave, TCSANOW, &found);
+    usleep(120000);
+    write_all(pty.master, "k");
+    EXPECT_TRUE(c.wait_for_key(1.0));
+    EXPECT_EQ(c.read_key(), 'k');
+    EXPECT_FALSE(pty.modes().c_lflag & ICANON);
+
     c.suspend();
     EXPECT_TRUE(same_modes(pty.modes(), found));
     c.resume();
