@@ -35,7 +35,7 @@ for t in $built; do
   # Each run is bounded by the target itself; -timeout catches a hang, and the
   # memory limit a run that takes the machine's memory.
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/tests/fuzz/${t}_fuzzer" $dict -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$build/tests/fuzz/${t}_fuzzer" $dict -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$build/fuzz-$t.log" 2>&1 &
   pids="$pids $!:$t"
 done

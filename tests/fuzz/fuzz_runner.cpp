@@ -28,7 +28,9 @@ namespace {
 // Simulated waits end the run once the program has waited this long in total, or
 // this often: such a program is only waiting, and real time would not pass faster.
 constexpr double kWaitHorizonSeconds = 30.0 * 24 * 3600;
-constexpr int kMaxWaits = 100000;
+constexpr int kMaxWaits = 10000;
+// Output of one run; a program printing more is only printing, and ends here.
+constexpr std::size_t kMaxOutputBytes = std::size_t(64) << 20;
 // Data files written by one run stay below this size each (writes beyond it fail).
 constexpr rlim_t kMaxFileBytes = rlim_t(64) << 20;
 // Frames decoded from one MP3 input: every frame of an input of fuzzing size, and a
@@ -79,6 +81,8 @@ public:
     // The text goes nowhere; the cursor moves on by its length over the 80 x 25
     // grid (control bytes counted as cells), in constant time however long it is.
     void write_text(std::string_view text) override {
+        written_ += text.size();
+        if (written_ > kMaxOutputBytes) throw rt::ProgramEnd{0};
         if (column_ < 1 || column_ > 80) column_ = 1;
         if (row_ < 1 || row_ > 25) row_ = 25;
         std::size_t cells = std::size_t(column_ - 1) + text.size();
@@ -113,6 +117,7 @@ private:
     std::deque<int> keys_;
     std::string input_;
     std::size_t input_pos_ = 0;
+    std::size_t written_ = 0;
     int column_ = 1, row_ = 1;
     std::uint8_t attr_ = 7;
 };

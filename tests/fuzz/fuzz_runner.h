@@ -2,6 +2,8 @@
 // to a null sink, keys and line input from the input's tail, files in a private
 // directory emptied after every run, SHELL counted and never run, a screen on memory
 // bitmaps, a sound device without sound, and a simulated clock so waits take no time.
+// A run ends after kStatementBudget statements, or once it has printed 64 MB or waited
+// 30 simulated days or 10,000 times: past that a program is only printing or waiting.
 //
 // Input layout: code [ kSeparator DATA area [ kSeparator keys ] ]. Each key byte is
 // one key; byte 0 and the byte after it make the extended key 256 + that byte. The
