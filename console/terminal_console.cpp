@@ -178,7 +178,10 @@ void TerminalConsole::place_cursor_at_start() {
         model_.move_cursor(1, 1);
         return;
     }
-    if (same_terminal_ && options_.ask_cursor_position && ask_cursor_position()) return;
+    // Not from the background: changing the terminal's modes there would stop us.
+    pid_t foreground = tcgetpgrp(in_fd_);
+    bool background = foreground != -1 && foreground != getpgrp();
+    if (same_terminal_ && options_.ask_cursor_position && !background && ask_cursor_position()) return;
     winsize ws{};
     int rows = ConsoleModel::kRows;
     if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) rows = std::min<int>(ws.ws_row, ConsoleModel::kRows);

@@ -270,6 +270,18 @@ TEST_F(TerminalEndToEnd, ShellCommandsRunWithTheTerminalAsFound) {
         << screen;
 }
 
+TEST_F(TerminalEndToEnd, APrintingProgramRunsInTheBackground) {
+    // Started with & under job control: the program never touches the terminal's
+    // modes, which would stop it, and its output flows onto the screen.
+    Program p;
+    p.color(10, 0).print(Str::lit("from the background")).line_end().end();
+    Tmux t;
+    t.start("set -m; " + bind_program("background", p) + " & wait $!", "background");
+    EXPECT_EQ(t.wait_status(5), 0);
+    EXPECT_TRUE(t.wait_for("from the background"));
+    EXPECT_EQ(t.modes_after(), t.modes_before());
+}
+
 // Standard input a pipe: the key functions decode its bytes like a terminal's, line
 // input takes the rest, and the end of the input never makes the program wait.
 TEST(PipedInput, DrivesKeysAndLinesAndEndsWithoutWaiting) {
