@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -250,6 +251,63 @@ TEST(TerminalConsoleOutput, ControlBytesWrapAndScrollStayInStepWithTheGrid) {
     EXPECT_EQ(drain(pty.master),
               "\xe2\x86\x90[2J\xe2\x98\xba\xe2\x8c\x82\xc3\xa9\xce\x98\xe2\x94\xac\xc2\xa2");
     EXPECT_EQ(c.cursor_column(), 12);
+}
+
+// Whatever bytes a program prints, the terminal receives valid UTF-8 whose only
+// controls are bell, backspace, CR, LF and the console's own CSI sequences.
+TEST(TerminalConsoleOutput, ArbitraryPrintedBytesCannotControlTheTerminal) {
+    Pty pty;
+    std::string received;
+    std::thread reader([&] { received = drain(pty.master, 0.3); });
+    {
+        TerminalConsole c(pty.slave, pty.slave, no_query());
+        std::uint32_t seed = 12345;
+        std::string text;
+        for (int i = 0; i < 20000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            unsigned char b = static_cast<unsigned char>(seed >> 16);
+            // Weighted towards ESC, CSI introducers and UTF-8 lead bytes.
+            if ((seed >> 8) % 5 == 0) b = "\x1b[\x9b\xc2\xe2"[(seed >> 12) % 5];
+            text.push_back(char(b));
+            if (i % 97 == 0) {
+                c.set_foreground(int(seed >> 3));
+                c.write_text(text);
+                text.clear();
+            }
+        }
+        c.write_text(text);
+        c.flush();
+    }
+    reader.join();
+    ASSERT_GT(received.size(), 20000u);
+    for (std::size_t i = 0; i < received.size();) {
+        unsigned char b = static_cast<unsigned char>(received[i]);
+        if (b == 0x1b) {
+            ASSERT_LT(i + 1, received.size());
+            ASSERT_EQ(received[i + 1], '[') << i;
+            std::size_t j = i + 2;
+            while (j < received.size() && (std::isdigit(static_cast<unsigned char>(received[j])) || received[j] == ';' ||
+                                           received[j] == '?' || received[j] == ' '))
+                ++j;
+            ASSERT_LT(j, received.size());
+            ASSERT_NE(std::string("HJGAmlhq").find(received[j]), std::string::npos) << received.substr(i, j + 1 - i);
+            i = j + 1;
+        } else if (b < 0x20 || b == 0x7f) {
+            ASSERT_TRUE(b == 7 || b == 8 || b == 10 || b == 13) << int(b) << " at " << i;
+            ++i;
+        } else if (b < 0x80) {
+            ++i;
+        } else {
+            std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+            ASSERT_NE(n, 0u) << "invalid UTF-8 lead " << int(b) << " at " << i;
+            ASSERT_LE(i + n, received.size());
+            for (std::size_t k = 1; k < n; ++k) ASSERT_EQ(static_cast<unsigned char>(received[i + k]) & 0xC0, 0x80);
+            if (b == 0xC2) {
+                ASSERT_GE(static_cast<unsigned char>(received[i + 1]), 0xA0) << "C1 control at " << i;
+            }
+            i += n;
+        }
+    }
 }
 
 TEST(TerminalConsoleOutput, StartPositionWithoutAnAnswerIsTheGridsBottomRow) {
