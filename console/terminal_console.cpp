@@ -6,8 +6,9 @@
 //   ESC [ r ; c H      cursor to row r, column c (LOCATE; the 80 x 25 grid is the
 //                      top-left of the terminal)
 //   ESC [ H ESC [ 2 J  cursor home, erase the screen in the current colours (CLS)
-//   ESC [ n G          cursor to column n of its row, after a line feed that keeps
-//                      the column (the terminal's own LF may return to column 1)
+//   ESC [ n G          cursor to column n of its row: after a line feed that keeps
+//                      the column (the terminal's own LF may return to column 1),
+//                      and column 80 after a backspace from column 1
 //   ESC [ A            cursor up one row (backspace from column 1)
 //   ESC [ 0 m          default colours: attribute 7, and at restore
 //   ESC [ 0 ; f ; b m  foreground f (30-37, 90-97), background b (40-47);
@@ -22,6 +23,11 @@
 //                      ESC [ r ; c R is taken out of the input)
 //
 // With TERM=dumb none of them is sent.
+//
+// Colours are sent only when the attribute of the next character (or of a line feed,
+// whose scroll fills the new row) differs from the last one sent. Attribute 7, the
+// attribute at start, is the terminal's own colours, so a program that never sets a
+// colour looks like any other; every other attribute is sent in full.
 //
 // Nothing clears the screen or switches screens at start: a program that only prints
 // flows like any command-line program and leaves its output in the scrollback. Each
