@@ -65,17 +65,36 @@ bool AudioOutput::claim_halves() {
     return true;
 }
 
-void AudioOutput::store(const std::int16_t* samples, std::uint32_t count, std::size_t channels_in) {
-    std::uint16_t* left = left_ring_.get() + write_index_;
-    if (channels_in == 1) {
-        for (std::uint32_t i = 0; i < count; ++i) left[i] = std::uint16_t(samples[i]) ^ kSilence;
-    } else {
-        std::uint16_t* right = right_ring_.get() + write_index_;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            left[i] = std::uint16_t(samples[2 * i]) ^ kSilence;
-            right[i] = std::uint16_t(samples[2 * i + 1]) ^ kSilence;
+// The conversion to unsigned samples and the split into channels, over distinct
+// buffers (the decoder's output and the rings), in blocks of eight so that the
+// compiler turns each block into vector operations at any optimisation level.
+static void convert_mono(const std::int16_t* __restrict in, std::uint16_t* __restrict left, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (std::size_t k = 0; k < 8; ++k) left[i + k] = std::uint16_t(in[i + k]) ^ kSilence;
+    for (; i < count; ++i) left[i] = std::uint16_t(in[i]) ^ kSilence;
+}
+
+static void convert_stereo(const std::int16_t* __restrict in, std::uint16_t* __restrict left,
+                           std::uint16_t* __restrict right, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            left[i + k] = std::uint16_t(in[2 * (i + k)]) ^ kSilence;
+            right[i + k] = std::uint16_t(in[2 * (i + k) + 1]) ^ kSilence;
         }
     }
+    for (; i < count; ++i) {
+        left[i] = std::uint16_t(in[2 * i]) ^ kSilence;
+        right[i] = std::uint16_t(in[2 * i + 1]) ^ kSilence;
+    }
+}
+
+void AudioOutput::store(const std::int16_t* samples, std::uint32_t count, std::size_t channels_in) {
+    if (channels_in == 1)
+        convert_mono(samples, left_ring_.get() + write_index_, count);
+    else
+        convert_stereo(samples, left_ring_.get() + write_index_, right_ring_.get() + write_index_, count);
     write_index_ = (write_index_ + count) % kRingSize;
     fill_ += count;
 }
