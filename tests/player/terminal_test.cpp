@@ -330,6 +330,39 @@ TEST(PlayerTerminal, KeysWhilePlayingThenEjectAndAnotherFile) {
     EXPECT_GT(peak(pcm), 2000) << "the fixtures play at about half of full scale";
 }
 
+TEST(PlayerTerminal, StatusOfEachFileAfterEject) {
+    struct File {
+        const char* name;
+        const char* rate;
+        const char* kbits;
+        const char* mode;
+    };
+    // The ID3v2 tag, the CRC words, the junk before the first frame and Layer II change
+    // nothing of what S shows: the values of the first frame header.
+    const File files[] = {
+        {"id3v2.mp3", "44100", "128", "STEREO"}, {"crc.mp3", "44100", "128", "STEREO"},
+        {"junk.mp3", "44100", "128", "STEREO"},  {"layer2.mp2", "44100", "192", "STEREO"},
+        {"mono22.mp3", "22050", "64", "MONO"},
+    };
+    TerminalSession t(Sound::file_sink);
+    ASSERT_TRUE(t.wait_for("<filename>:"));
+    for (const File& f : files) {
+        const std::string path = fixture(f.name);
+        t.line(path);
+        ASSERT_TRUE(t.wait_for_tail("<filename>: " + path + "\n\n" + kPlaying)) << f.name << "\n" << t.screen();
+        t.type("s");
+        EXPECT_TRUE(t.wait_for_tail("Song name   - " + upper(path) + "\nSample Rate - " + f.rate +
+                                    "\nBit Rate    - " + f.kbits + "\nMode        - " + f.mode + "\n" + kPlaying))
+            << f.name << "\n" << t.screen();
+        t.type("e");
+        ASSERT_TRUE(t.wait_for_tail("Ejected.\n\n<filename>:")) << f.name << "\n" << t.screen();
+    }
+    t.line("quit");
+    EXPECT_EQ(t.exit_status(), 0);
+    EXPECT_TRUE(t.terminal_restored());
+    EXPECT_EQ(t.stderr_text(), "");
+}
+
 TEST(PlayerTerminal, DemoFilePlaysUntilQ) {
     TerminalSession t(Sound::file_sink);
     ASSERT_TRUE(t.wait_for("<filename>:"));
