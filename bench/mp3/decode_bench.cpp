@@ -80,6 +80,7 @@ BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->MinTime(3);
 // Keeps the mean CPU time of each benchmark for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> cpu_ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
