@@ -1,5 +1,6 @@
 // The runtime executable: finds its own image, runs the program appended to it and
 // gives the terminal back as it found it, however the run ends.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ std::string own_image_path(const char* argv0) {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+    // Standard streams closed by the caller are opened on /dev/null, so no file the
+    // runtime opens (the signal pipe, a data file) can take their numbers.
+    for (int fd = 0; fd < 3; ++fd)
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     rt::install_signal_handlers();
 
     auto clock = rt::make_system_clock();

@@ -29,7 +29,8 @@ void install_signal_handlers() {
     sa.sa_handler = record_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: blocking reads return so the run can end
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    // SIGPIPE too: output into a closed pipe (`prog | head`) ends the run cleanly.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
 }
 
 int signal_wake_fd() { return g_wake[0]; }

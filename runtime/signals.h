@@ -1,4 +1,4 @@
-// Ending the run on SIGINT, SIGTERM, SIGHUP and SIGQUIT: the handler only records the
+// Ending the run on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE: the handler only records the
 // signal and wakes any wait; the statement loop and the waits then end the run the
 // normal way (terminal restored, data files flushed) and main re-raises the signal.
 #pragma once
