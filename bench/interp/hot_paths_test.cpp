@@ -1,0 +1,145 @@
+// Checks that the interpreter's fast paths agree with its general ones:
+// - the program stream's windows against a plain model of the file, under random
+//   seeks and reads that cross windows, jump between far places and meet the end;
+// - the numeric evaluator's first try against the full evaluator, on random byte
+//   sequences. Appending a call of a group without functions (33, 9: consumed,
+//   pushes nothing) leaves an expression's value alone but sends it down the full
+//   evaluator, so the two results must match bit for bit, as must the FOR stack.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "runtime/program_stream.h"
+#include "tests/support/harness.h"
+#include "tools/bytecode/encoder.h"
+
+namespace {
+
+using bc::Bytes;
+
+TEST(ProgramStreamWindows, RandomSeeksAndReadsMatchTheFile) {
+    constexpr std::size_t kSize = rt::ProgramStream::kBufferSize * 5 + 777;
+    Bytes data(kSize);
+    std::mt19937 rng(7);
+    for (auto& b : data) b = std::uint8_t(rng());
+    std::string path = testkit::temp_dir() + "/windows.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(kSize));
+
+    rt::ProgramStream ps;
+    ASSERT_TRUE(ps.open_file(path));
+    std::int64_t pos = 0;
+    // A few hot places far apart, as a program's loops and subroutines are.
+    const std::int64_t hot[] = {100, std::int64_t(kSize / 2), std::int64_t(kSize) - 40, 3 * 65536 - 3};
+    auto byte_at = [&](std::int64_t p) { return p < std::int64_t(kSize) ? int(data[std::size_t(p)]) : -1; };
+    for (int step = 0; step < 200000; ++step) {
+        switch (rng() % 6) {
+            case 0: {
+                std::int64_t target = (rng() % 4 == 0) ? std::int64_t(rng() % (kSize + 100))
+                                                       : hot[rng() % 4] + std::int64_t(rng() % 64);
+                ASSERT_TRUE(ps.seek_absolute(target));
+                pos = target;
+                break;
+            }
+            case 1:
+                EXPECT_FALSE(ps.seek_absolute(-1 - std::int64_t(rng() % 5)));
+                break;
+            case 2: {
+                int b = ps.read_byte();
+                ASSERT_EQ(b, byte_at(pos)) << pos;
+                if (b >= 0) ++pos;
+                break;
+            }
+            case 3: {
+                int width = 2 << (rng() % 3);  // 2, 4 or 8
+                std::uint64_t v = width == 2 ? ps.read_u16() : width == 4 ? ps.read_u32() : ps.read_u64();
+                std::uint64_t want = 0;
+                for (int i = 0; i < width && byte_at(pos) >= 0; ++i, ++pos) want |= std::uint64_t(byte_at(pos)) << (8 * i);
+                ASSERT_EQ(v, want) << pos;
+                break;
+            }
+            case 4: {
+                std::uint8_t block[300];
+                std::size_t n = rng() % sizeof block;
+                std::size_t got = ps.read_block(block, n);
+                std::size_t avail = pos < std::int64_t(kSize) ? std::min<std::size_t>(n, kSize - std::size_t(pos)) : 0;
+                ASSERT_EQ(got, avail);
+                ASSERT_EQ(0, std::memcmp(block, data.data() + std::min<std::size_t>(std::size_t(pos), kSize), got));
+                pos += std::int64_t(got);
+                break;
+            }
+            default:
+                ASSERT_EQ(ps.tell(), pos);
+                break;
+        }
+    }
+}
+
+// A random numeric expression body: operands, operators and bytes without meaning.
+Bytes random_items(std::mt19937& rng) {
+    static const double kValues[] = {0.0, -0.0, 1.0, -1.0, 2.5, -7.0, 3.9, 1e300, -1e300, INFINITY, NAN, 2147483648.0};
+    Bytes out;
+    int items = 1 + int(rng() % 12);
+    for (int i = 0; i < items; ++i) {
+        Bytes item;
+        switch (rng() % 5) {
+            case 0: item = bc::Num::var(std::uint16_t(rng() % 4)).items(); break;
+            case 1: item = bc::Num::f64(kValues[rng() % std::size(kValues)]).items(); break;
+            case 2: {
+                std::uint8_t code = std::uint8_t(11 + rng() % 7);  // 11 to 17
+                item.push_back(code);
+                int width = code == 11 ? 1 : code <= 13 ? 2 : code <= 16 ? 4 : 8;
+                for (int k = 0; k < width; ++k) item.push_back(std::uint8_t(rng() % 3 == 0 ? 0xFF : rng()));
+                if (code == 17) item[8] = std::uint8_t(rng() % 2 ? 0x3F : 0xC0);  // a moderate double
+                break;
+            }
+            case 3: {
+                static const std::uint8_t kOps[] = {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56};
+                item.push_back(kOps[rng() % std::size(kOps)]);
+                break;
+            }
+            default: {
+                static const std::uint8_t kSkipped[] = {0, 5, 10, 19, 21, 23, 28, 31, 32, 34, 39, 57, 200, 255};
+                item.push_back(kSkipped[rng() % std::size(kSkipped)]);
+                break;
+            }
+        }
+        bc::append(out, item);
+    }
+    return out;
+}
+
+struct Outcome {
+    double value;
+    int for_depth;
+};
+
+Outcome run(const Bytes& items, std::int16_t step, bool full_path) {
+    bc::Program p;
+    p.let(bc::kDouble, 0, bc::Num::f64(1.5)).let(bc::kDouble, 1, bc::Num::i32(-3));
+    p.let(bc::kDouble, 2, bc::Num::f64(NAN)).let(bc::kDouble, 3, bc::Num::i32(0));
+    p.for_literal(step).for_literal(std::int16_t(-step));
+    Bytes expr = items;
+    if (full_path) bc::append(expr, {33, 9});
+    p.let(bc::kDouble, 10, bc::Num::raw(expr)).end();
+    testkit::Harness h;
+    h.run(p);
+    return {h.runtime().vars.numeric(10), h.runtime().for_depth};
+}
+
+TEST(NumericFirstTry, AgreesWithTheFullEvaluator) {
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        Bytes items = random_items(rng);
+        std::int16_t step = std::int16_t(rng() % 2 ? 1 : -1);
+        Outcome fast = run(items, step, false), full = run(items, step, true);
+        bool same = std::memcmp(&fast.value, &full.value, sizeof(double)) == 0 ||
+                    (std::isnan(fast.value) && std::isnan(full.value));
+        ASSERT_TRUE(same) << "case " << i << ": " << fast.value << " vs " << full.value;
+        ASSERT_EQ(fast.for_depth, full.for_depth) << "case " << i;
+    }
+}
+
+}  // namespace
