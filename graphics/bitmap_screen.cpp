@@ -97,20 +97,23 @@ void BitmapScreen::rectfill(int x1, int y1, int x2, int y2, int colour) {
 void BitmapScreen::circle(int x, int y, int radius, int colour) {
     BITMAP* bmp = target();
     if (!bmp) return;
+    if (radius < 0) {
+        // Allegro plots only the four points at the radius's distance for a negative
+        // radius, and its clipping test gets them wrong (it writes outside the bitmap),
+        // so they are plotted here.
+        const std::int64_t cx = x, cy = y, r = radius;
+        const std::int64_t pts[4][2] = {{cx + r, cy}, {cx - r, cy}, {cx, cy + r}, {cx, cy - r}};
+        for (auto& p : pts)
+            if (p[0] >= 0 && p[0] < bmp->w && p[1] >= 0 && p[1] < bmp->h) ::putpixel(bmp, int(p[0]), int(p[1]), colour);
+        return;
+    }
     if (safe(x) && safe(y) && safe(radius)) {
         ::circle(bmp, x, y, radius, colour);
         return;
     }
     // Far outside the usual sizes: the same outline, found per column and per row of
     // the screen instead of along the whole circumference.
-    const double cx = x, cy = y, r = std::fabs(double(radius));
-    if (radius < 0) {
-        // Allegro draws only the four points at the negative radius.
-        const double pts[4][2] = {{cx + radius, cy}, {cx - radius, cy}, {cx, cy + radius}, {cx, cy - radius}};
-        for (auto& p : pts)
-            if (p[0] >= 0 && p[0] < bmp->w && p[1] >= 0 && p[1] < bmp->h) ::putpixel(bmp, int(p[0]), int(p[1]), colour);
-        return;
-    }
+    const double cx = x, cy = y, r = radius;
     for (int px = 0; px < bmp->w; ++px) {
         double d = r * r - (px - cx) * (px - cx);
         if (d < 0) continue;

@@ -161,6 +161,24 @@ TEST_F(Drawing, CircleRadiusGoesThroughSinglePrecision) {
     }
 }
 
+TEST_F(Drawing, NegativeRadiusPlotsFourPointsInsideTheScreenOnly) {
+    // Allegro's own clipping lets the points of a negative radius fall outside the
+    // bitmap; only the two that lie on the screen may appear.
+    for (int mode : {13, 14}) {
+        Program p;
+        set_mode(p, mode);
+        draw_circle(p, 160, 100, Num::i32(-150), 9);
+        draw_circle(p, 100, 100, Num::i32(-5), 9);
+        run(p);
+        EXPECT_EQ(lit(10, 100), 9) << mode;
+        EXPECT_EQ(lit(310, 100), 9) << mode;
+        EXPECT_EQ(lit(95, 100), 9) << mode;
+        EXPECT_EQ(lit(100, 105), 9) << mode;
+        EXPECT_EQ(lit(100, 100), 0) << mode;
+        EXPECT_EQ(lit(99, 104), 0) << mode;
+    }
+}
+
 TEST_F(Drawing, RectanglesTakeTheirCornersInEitherOrder) {
     auto draw = [&](bool fill, int x1, int y1, int x2, int y2) {
         Program p;
