@@ -113,6 +113,14 @@ std::vector<Seed> seeds() {
              p.print_number(nfn(0, 63, {arg(n(1))})).close(n(1)).remove(s("data.bin"));
              p.open(n(2), s("other")).put(n(2), n(5), Ref::scalar(bc::kExtended, 0)).close(n(0)).end();
          }},
+        {"files-hostile", [](Program& p) {
+             // File numbers and positions far outside what a program would use.
+             p.open(n(100), s("a")).open(Num::f64(1e10), s("b")).open(n(-1), s("c"));
+             p.seek(n(100), Num::f64(1e18)).put(n(100), Num::f64(-5), Ref::scalar(bc::kU8, 0));
+             p.get(n(100), Num::f64(4294967296.0), Ref::string(3).declared(Dim::string(3, n(4))));
+             p.print_number(nfn(0, 58, {arg(n(7))})).print_number(nfn(0, 59, {arg(Num::f64(1e300))}));
+             p.remove(s("")).remove(s("a")).close(n(100)).get(n(100), n(1), Ref::scalar(bc::kU8, 0)).end();
+         }},
         {"keys", [](Program& p) {
              p.input(Ref::string(0).declared(Dim::string(0))).print(Str::var(0));
              p.input(Ref::scalar(bc::kI32, 1)).print(sfn(1, 3)).print(sfn(1, 4, {arg(n(2))}));
