@@ -283,7 +283,10 @@ TEST_F(RuntimeOnDisplay, ScreenAfterTheSoundDriverStartedAllegro) {
                    "ctl.!default { type hw card 0 }\n",
                    f);
         std::fclose(f);
-        std::vector<std::string> env = {"ALSA_CONFIG_PATH=" + config};
+        // alsa-lib keeps a few bytes until exit, which the leak checker would report.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> env = {"ALSA_CONFIG_PATH=" + config,
+                                        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"};
         if (!display) env.push_back("DISPLAY=");
         testkit::ProcessResult r = run(p, env);
         EXPECT_EQ(r.status, 0) << display << r.err;
