@@ -59,19 +59,29 @@ measure() {
 
 measure mpg123 mpg123 -q -o alsa "$tmp/tone.mp3"
 
-# The player runs in a terminal (a private tmux server), as a user starts it: the path
+# The player runs in a terminal (a tmux server of our own), as a user starts it: the path
 # is typed at its prompt, it plays for the file's length, then gets Q.
-tmux_run() { tmux -L "tlmp3-bench-$$" "$@"; }
+tmux_run() { tmux -S "$tmp/tmux" "$@"; }
 play_in_terminal() {
     tmux_run -f /dev/null new-session -d -x 100 -y 30 \
-        "env DISPLAY=$DISPLAY ALSA_CONFIG_PATH=$ALSA_CONFIG_PATH /usr/bin/time -f '%e %U %S' -o $tmp/time.player $player; touch $tmp/done"
+        "echo \$\$ > $tmp/time.pid; exec env DISPLAY=$DISPLAY ALSA_CONFIG_PATH=$ALSA_CONFIG_PATH /usr/bin/time -f '%e %U %S' -o $tmp/time.player $player"
     sleep 1
     tmux_run send-keys -l "$tmp/tone.mp3"
     tmux_run send-keys Enter
     sleep $seconds
+    # CPU time of the player's threads so far: the statement loop's, and the others
+    # (Allegro's mixer and its background threads).
+    pid=$(pgrep -P "$(cat "$tmp/time.pid")" | head -1)
+    if [ -n "$pid" ]; then
+        for task in /proc/"$pid"/task/*; do
+            awk -v main="$([ "${task##*/}" = "$pid" ] && echo 1 || echo 0)" '{ print main, $14 + $15 }' "$task/stat"
+        done | awk -v hz="$(getconf CLK_TCK)" -v s=$seconds '
+            $1 == 1 { m += $2 } $1 == 0 { o += $2 }
+            END { printf "tlmp3 threads: statement loop %.3f s, others %.3f s (over about %d s)\n", m / hz, o / hz, s }' > "$tmp/threads"
+    fi
     tmux_run send-keys q
     i=0
-    while [ ! -e "$tmp/done" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    while [ ! -s "$tmp/time.player" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
     tmux_run kill-server 2>/dev/null || true
     cp "$tmp/time.player" "$tmp/time"
 }
@@ -82,5 +92,6 @@ play_in_terminal
 kill "$drainer" 2>/dev/null || true
 awk '{ cpu = $2 + $3; printf "%-8s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f\n", "tlmp3", $1, cpu, cpu / $1 }' "$tmp/time"
 awk '{ print ($2 + $3) / $1 }' "$tmp/time" > "$tmp/ratio.tlmp3"
+[ -s "$tmp/threads" ] && cat "$tmp/threads"
 awk -v a="$(cat "$tmp/ratio.tlmp3")" -v b="$(cat "$tmp/ratio.mpg123")" \
     'BEGIN { printf "tlmp3 / mpg123: %.2f (goal: at most 2)\n", a / b }'

@@ -2,7 +2,6 @@
 // 100 x 30), typed at, with the real console and the real audio path into an ALSA file
 // sink. Each session checks the exit status and that the terminal modes are given back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,8 +53,8 @@ public:
     explicit TerminalSession(Sound sound, const std::string& image = TLMP3_PATH) {
         static int count = 0;
         dir_ = testkit::temp_dir() + "/term" + std::to_string(++count);
-        socket_ = "tlmp3-test-" + std::to_string(getpid()) + "-" + std::to_string(count);
         std::filesystem::create_directories(dir_);
+        socket_ = dir_ + "/tmux";  // a server of our own, removed with the directory
         std::ofstream conf(dir_ + "/asound.conf");
         if (sound == Sound::file_sink) {
             conf << "pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
@@ -143,7 +142,7 @@ public:
     }
 
 private:
-    std::string tmux(const std::string& args) { return command_output("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
+    std::string tmux(const std::string& args) { return command_output("tmux -S " + shell_quote(socket_) + " " + args + " 2>/dev/null"); }
     std::string dir_, socket_;
 };
 
