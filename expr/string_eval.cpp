@@ -41,7 +41,7 @@ struct Activation {
     std::string& entry(int k) { return *entries[k]; }
     bool full() const { return n >= kStringStackSize; }
     // A fresh slot above the stack; kept by commit(), else given back by drop().
-    std::string& open_slot() {
+    [[gnu::always_inline]] std::string& open_slot() {
         if (n == 0) {
             out.clear();
             entries[0] = &out;
@@ -51,7 +51,7 @@ struct Activation {
         entries[n] = &s;
         return s;
     }
-    void commit() {
+    [[gnu::always_inline]] void commit() {
         std::string& s = entry(n);
         if (s.size() > kMaxTextLength) s.resize(kMaxTextLength);
         if (s.size() > kLargeText) rt.texts.keep_within_budget(s);
