@@ -22,9 +22,9 @@ bool ProgramStream::open_file(const std::string& path) {
     }
     fd_ = fd;
     size_ = st.st_size;
-    storage_.resize(kBufferSize);
+    if (!storage_) storage_.reset(new std::uint8_t[kBufferSize]);
     for (Window& w : windows_) w = Window{};
-    buf_ = cur_ = end_ = storage_.data();
+    buf_ = cur_ = end_ = storage_.get();
     buf_pos_ = 0;
     eof_ = false;
     return true;
@@ -63,7 +63,7 @@ int ProgramStream::window_holding(std::int64_t pos) const {
 void ProgramStream::enter(int i, std::int64_t pos) {
     Window& w = windows_[i];
     w.entered = ++entries_;
-    buf_ = storage_.data() + std::size_t(i) * kWindowSize;
+    buf_ = storage_.get() + std::size_t(i) * kWindowSize;
     buf_pos_ = w.pos;
     cur_ = buf_ + (pos - w.pos);
     end_ = buf_ + w.length;
@@ -85,7 +85,7 @@ bool ProgramStream::fill_at(std::int64_t pos) {
     if (start < 0) start = 0;
     start &= ~std::int64_t(4095);
     std::size_t want = std::size_t(std::min<std::int64_t>(kWindowSize, size_ - start));
-    std::uint8_t* dst = storage_.data() + std::size_t(i) * kWindowSize;
+    std::uint8_t* dst = storage_.get() + std::size_t(i) * kWindowSize;
     std::size_t got = 0;
     while (got < want) {
         ssize_t n = ::pread(fd_, dst + got, want - got, start + std::int64_t(got));
@@ -97,7 +97,7 @@ bool ProgramStream::fill_at(std::int64_t pos) {
     if (start + std::int64_t(got) <= pos) {
         windows_[i].length = 0;
         // The current window may have been this one: leave an empty window at pos.
-        buf_ = cur_ = end_ = storage_.data();
+        buf_ = cur_ = end_ = storage_.get();
         buf_pos_ = pos;
         return false;
     }
@@ -181,7 +181,7 @@ bool ProgramStream::seek_outside(std::int64_t pos) {
         return true;
     }
     // In no window: an empty window at the target; the next read fills one.
-    buf_ = cur_ = end_ = storage_.data();
+    buf_ = cur_ = end_ = storage_.get();
     buf_pos_ = pos;
     return true;
 }

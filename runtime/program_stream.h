@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,9 @@ private:
     int fd_ = -1;
     bool memory_mode_ = false;
     std::vector<std::uint8_t> memory_;
-    std::vector<std::uint8_t> storage_;
+    // Left uninitialised: its pages are touched only as windows are filled, which
+    // keeps the start of a small program cheap.
+    std::unique_ptr<std::uint8_t[]> storage_;
     const std::uint8_t* buf_ = nullptr;  // start of buffered window
     const std::uint8_t* cur_ = nullptr;
     const std::uint8_t* end_ = nullptr;
