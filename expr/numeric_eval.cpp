@@ -286,6 +286,53 @@ constexpr int kSimpleStack = 16;
     }
 }
 
+// The operands of the commonest shapes (codes 12, 14 and 22) read at p: the
+// operand's length, or 0 for any other code.
+[[gnu::always_inline]] inline int plain_operand(const Runtime& rt, const std::uint8_t* p, double& v) {
+    switch (p[0]) {
+        case 12: v = double(std::int16_t(std::uint16_t(p[1] | (p[2] << 8)))); return 3;
+        case 14: {
+            std::int32_t x;
+            std::memcpy(&x, p + 1, 4);
+            v = double(x);
+            return 5;
+        }
+        case 22: v = rt.vars.numeric(std::uint16_t(p[1] | (p[2] << 8))); return 3;
+        default: return 0;
+    }
+}
+
+// The commonest shapes of all, taken straight: one plain operand, or two and an
+// operator (a counter step, a comparison, a FOR loop's test).
+[[gnu::always_inline]] inline bool eval_short(Runtime& rt, double& result) {
+    ProgramStream& ps = rt.prog;
+    const std::uint8_t* p = ps.cursor();
+    if (ps.limit() - p < 12) return false;  // two 5-byte operands, the operator and 29
+    double a, b;
+    int la = plain_operand(rt, p, a);
+    if (la == 0) return false;
+    if (p[la] == 29) {
+        result = a;
+        ps.set_cursor(p + la + 1);
+        return true;
+    }
+    int lb = plain_operand(rt, p + la, b);
+    if (lb == 0) return false;
+    const std::uint8_t* op = p + la + lb;
+    if (op[1] != 29) return false;
+    switch (op[0]) {
+#define RT_APPLY(code) \
+    case code: result = binary<code>(a, b); break;
+        RT_BINARY_CASES(RT_APPLY)
+#undef RT_APPLY
+        case 50: result = a == b ? -1.0 : 0.0; break;
+        case 56: result = loop_test(rt, a, b); break;
+        default: return false;
+    }
+    ps.set_cursor(op + 2);
+    return true;
+}
+
 double eval_full(Runtime& rt);
 
 }  // namespace
@@ -293,7 +340,7 @@ double eval_full(Runtime& rt);
 double eval_numeric(Runtime& rt) {
     if (rt.eval_depth >= kMaxEvalDepth) return 0.0;
     double result;
-    if (eval_simple(rt, result)) return result;
+    if (eval_short(rt, result) || eval_simple(rt, result)) return result;
     return eval_full(rt);
 }
 
