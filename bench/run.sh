@@ -5,17 +5,19 @@
 #      each interpreter's own start-up, and each one's ratio to the fastest peer;
 #   2. jumps in programs larger than the program stream's buffer: ns per jump by size;
 #   3. start-up of an END-only program against a trivial C++ program linked with the
-#      same libraries.
+#      same libraries;
+#   4. instructions per iteration of this runtime's loops, counted by callgrind
+#      (steady where wall-clock times are not, on a busy machine).
 # Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
 # Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
-# default 3), SECTIONS (any of "loops jumps startup", default all three).
+# default 3), SECTIONS (any of "loops jumps startup instructions", default all).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench-run}
 RUNS=${RUNS:-3}
 SCALE=${1:-1}
-SECTIONS=${SECTIONS:-loops jumps startup}
+SECTIONS=${SECTIONS:-loops jumps startup instructions}
 PEERS_SRC=$ROOT/bench/interp/peers
 
 # --- the peers: Debian packages, installed here only when missing (benchmark-only,
@@ -212,5 +214,23 @@ else
   for ((i = 0; i < n; i++)); do "$WORK/img/end"; done; t2=$(now_ns)
   awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) -v n=$n 'BEGIN {
     printf "  trivial C++ program  %.3f ms\n  END-only program     %.3f ms\n  ratio                %.2fx\n", a / n / 1e6, b / n / 1e6, b / a }'
+fi
+fi
+
+if section instructions; then
+echo
+echo "== instructions per iteration (callgrind; a tenth of the iterations, less the END-only program)"
+if command -v valgrind >/dev/null; then
+  mkdir -p "$WORK/cg"
+  "$BUILD/bench/interp/make_loops" "$BUILD/runtime/tlrun" "$WORK/cg" $((SCALE * 10)) >/dev/null
+  count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null | awk '/refs:/ { gsub(",", "", $NF); print $NF }'; }
+  base=$(count "$WORK/cg/end")
+  for loop in numeric string gosub; do
+    n=$((COUNT[$loop] / SCALE / 10))
+    printf "  %-8s %8.0f\n" "$loop" "$(awk -v t="$(count "$WORK/cg/$loop")" -v b="$base" -v n="$n" 'BEGIN { print (t - b) / n }')"
+  done
+  printf "  %-8s %8s instructions in all\n" "END only" "$base"
+else
+  echo "  (valgrind is not installed)"
 fi
 fi

@@ -78,9 +78,27 @@ TEST(ProgramStreamWindows, RandomSeeksAndReadsMatchTheFile) {
 }
 
 // A random numeric expression body: operands, operators and bytes without meaning.
+// One operand of the shortest forms: a 16- or 32-bit literal or a scalar.
+Bytes short_operand(std::mt19937& rng) {
+    switch (rng() % 3) {
+        case 0: return bc::Num::i16(std::int16_t(rng())).items();
+        case 1: return bc::Num::i32(std::int32_t(rng() % 5 == 0 ? rng() : rng() % 7)).items();
+        default: return bc::Num::var(std::uint16_t(rng() % 4)).items();
+    }
+}
+
 Bytes random_items(std::mt19937& rng) {
     static const double kValues[] = {0.0, -0.0, 1.0, -1.0, 2.5, -7.0, 3.9, 1e300, -1e300, INFINITY, NAN, 2147483648.0};
     Bytes out;
+    if (rng() % 3 == 0) {
+        // One operand, or two and an operator: the shapes taken straight.
+        out = short_operand(rng);
+        if (rng() % 4 != 0) {
+            bc::append(out, short_operand(rng));
+            out.push_back(std::uint8_t(40 + rng() % 17));
+        }
+        return out;
+    }
     int items = 1 + int(rng() % 12);
     for (int i = 0; i < items; ++i) {
         Bytes item;
