@@ -1,6 +1,8 @@
 // The real audio path: a bound program image plays a fixture through Allegro and
 // ALSA into ALSA's file plugin (a standalone configuration, nothing on stderr), with
 // an X display of our own and without one; the capture must hold the whole file.
+// The plugin writes into a FIFO read at the pace of real playback, so the program
+// has the time of a real stream half between polls even on a loaded machine.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "tests/mp3/mp3_test_support.h"
 #include "tests/support/harness.h"
@@ -66,14 +73,58 @@ private:
     std::string name_;
 };
 
-std::vector<std::int16_t> read_s16(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> out(bytes.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = std::int16_t(std::uint8_t(bytes[2 * i]) | std::uint8_t(bytes[2 * i + 1]) << 8);
-    return out;
-}
+// A FIFO drained at 176,400 bytes per second (44.1 kHz, 16-bit stereo) in 10 ms
+// slices; what it read is the capture.
+class PacedSink {
+public:
+    explicit PacedSink(const std::string& path) : path_(path) {
+        unlink(path.c_str());
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        // Read-write: a writer that closes and reopens the sink is no end of file.
+        fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd_ >= 0) reader_ = std::thread([this] { drain(); });
+    }
+    ~PacedSink() { stop(); }
+    bool ok() const { return fd_ >= 0; }
+    // Stops reading (after what is still in the FIFO) and returns the capture.
+    std::vector<std::int16_t> stop() {
+        if (reader_.joinable()) {
+            stop_ = true;
+            reader_.join();
+            close(fd_);
+            unlink(path_.c_str());
+        }
+        std::vector<std::int16_t> out(bytes_.size() / 2);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = std::int16_t(std::uint8_t(bytes_[2 * i]) | std::uint8_t(bytes_[2 * i + 1]) << 8);
+        return out;
+    }
+
+private:
+    void drain() {
+        constexpr std::size_t kSlice = 1764;
+        char buf[kSlice];
+        auto next = std::chrono::steady_clock::now();
+        for (;;) {
+            std::size_t got = 0;
+            while (got < kSlice) {
+                const ssize_t n = read(fd_, buf, kSlice - got);
+                if (n <= 0) break;
+                bytes_.append(buf, std::size_t(n));
+                got += std::size_t(n);
+            }
+            if (stop_ && got == 0) return;
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::string bytes_;
+};
 
 // Plays `name` once, polling until the end, then prints MP3POLL's last value.
 std::string bind_player(const std::string& name, const std::string& image) {
@@ -182,13 +233,15 @@ TEST_P(RealAudio, PlaysAFixtureToTheEndThroughAlsa) {
     } cases[] = {{"stereo44.mp3", "stereo44.s16", false}, {"mono22.mp3", "mono22.s16", true}};
     for (const auto& c : cases) {
         const std::string tag = "d" + std::to_string(int(GetParam())) + "-" + c.file;
-        const std::string capture = testkit::temp_dir() + "/" + tag + ".raw";
+        const std::string capture = testkit::temp_dir() + "/" + tag + ".fifo";
+        PacedSink sink(capture);
+        ASSERT_TRUE(sink.ok());
         const std::string image = bind_player(mp3test::fixture(c.file), tag + ".img");
         const auto r = testkit::run_image(image, {}, child_env(alsa_config(tag + ".conf", capture), display_name));
         EXPECT_EQ(r.status, 0) << c.file;
         EXPECT_EQ(r.err, "") << c.file;
         EXPECT_NE(r.out.find("-1"), std::string::npos) << c.file;
-        expect_capture_holds(read_s16(capture), mp3test::reference(c.ref), c.mono22);
+        expect_capture_holds(sink.stop(), mp3test::reference(c.ref), c.mono22);
     }
 }
 
