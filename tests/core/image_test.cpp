@@ -61,3 +61,42 @@ TEST(Image, TheBinderToolMakesARunnableImage) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Timed {
+    double elapsed = 0, cpu = 0;
+    std::string out;
+};
+
+// Runs the image with standard input fed by a shell pipeline that stays open, timed by
+// /usr/bin/time.
+Timed run_timed(const std::string& image, const std::string& feeder) {
+    std::string dir = testkit::temp_dir();
+    std::string cmd = "(" + feeder + ") | /usr/bin/time -f '%e %U %S' -o " + dir + "/time.txt " + image + " > " + dir +
+                      "/timed.out";
+    EXPECT_EQ(std::system(("sh -c \"" + cmd + "\"").c_str()), 0);
+    Timed t;
+    double user = 0, sys = 0;
+    std::ifstream(dir + "/time.txt") >> t.elapsed >> user >> sys;
+    t.cpu = user + sys;
+    std::ifstream in(dir + "/timed.out");
+    t.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return t;
+}
+
+TEST(Image, SleepWaitsWithoutBurningAProcessorAndAKeyEndsIt) {
+    Program p;
+    p.sleep(Num::i32(3)).print(Str::lit("woke")).print(Str::call(1, 3)).end();
+    std::string path = image("sleeper", p.finish());
+    Timed idle = run_timed(path, "sleep 3.5");
+    EXPECT_GE(idle.elapsed, 2.5);
+    EXPECT_LT(idle.elapsed, 4.5);
+    EXPECT_LT(idle.cpu, 0.3);  // well under 10% of a core over 3 s
+    EXPECT_EQ(idle.out, "woke");
+    Timed keyed = run_timed(path, "sleep 1; printf kx; sleep 1.5");
+    EXPECT_LT(keyed.elapsed, 2.5);
+    EXPECT_EQ(keyed.out, "wokex");  // the key that ended SLEEP is consumed
+}
+
+}  // namespace
