@@ -211,6 +211,7 @@ HeaderStatus FrameScanner::read_header(FrameHeader& h) {
             if (take) {
                 const std::uint8_t* f = buf_.data() + pos_;
                 const bool info = first_ && is_info_frame(c, f, length);
+                if (first_) first_header_ = c;
                 first_ = false;
                 stream_ = c;
                 have_stream_ = true;

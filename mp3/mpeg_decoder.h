@@ -67,6 +67,9 @@ public:
     HeaderStatus read_header(FrameHeader& h);
     // The bytes of the frame found by the last read_header (header, CRC, body).
     const std::vector<std::uint8_t>& frame() const { return frame_; }
+    // The first frame header of the file, a tag frame's included (the file's
+    // properties), once read_header has found a frame.
+    const FrameHeader& first_header() const { return first_header_; }
 
 private:
     // Makes `count` bytes available from pos_ if the file has them; kReadError on a
@@ -86,6 +89,7 @@ private:
     bool first_ = true;  // no frame taken yet from this file
     bool have_stream_ = false;
     FrameHeader stream_;  // the last frame taken, for continuing the stream
+    FrameHeader first_header_;
     std::vector<std::uint8_t> frame_;
 };
 

@@ -76,10 +76,13 @@ int Mp3Engine::mp3_open(const std::string& name, std::int32_t loop) {
         close_file();
         return 0;
     }
-    bit_rate_ = bit_rate_kbps(current_);
-    sample_rate_ = sample_rate_hz(current_);
-    frame_samples_ = rt::frame_samples(current_);
-    stereo_ = current_.mode == 3 ? 0 : 1;
+    // The first header of the file: for a file with a varying bit rate that is the
+    // LAME or Xing tag frame when there is one (it is not played).
+    const FrameHeader& first = scanner_.first_header();
+    bit_rate_ = bit_rate_kbps(first);
+    sample_rate_ = sample_rate_hz(first);
+    frame_samples_ = rt::frame_samples(first);
+    stereo_ = first.mode == 3 ? 0 : 1;
     output_.audio_open(rt_, rt_.platform.audio, sample_rate_, stereo_ == 1);
     loop_ = loop;
     loaded_ = playing_ = true;

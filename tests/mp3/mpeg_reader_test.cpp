@@ -50,7 +50,7 @@ TEST_F(Engine, DecodesEveryPlayableKindAsTheReferenceDoes) {
         {"stereo44.mp3", "stereo44.s16", 128, 44100, 1152, 1},  // joint stereo
         {"mono22.mp3", "mono22.s16", 64, 22050, 576, 0},
         {"crc.mp3", "crc.s16", 128, 44100, 1152, 1},
-        {"vbr.mp3", "vbr.s16", -1, 44100, 1152, 1},
+        {"vbr.mp3", "vbr.s16", 128, 44100, 1152, 1},  // the tag frame's rate (then 320, 192, ...)
         {"id3v2.mp3", "stereo44.s16", 128, 44100, 1152, 1},
         {"junk.mp3", "stereo44.s16", 128, 44100, 1152, 1},
         {"layer2.mp2", "layer2.s16", 192, 44100, 1152, 1},
@@ -61,9 +61,7 @@ TEST_F(Engine, DecodesEveryPlayableKindAsTheReferenceDoes) {
         rt::Runtime run{with_audio(&device)};
         rt::Mp3Engine& e = rt::mp3_engine(run);
         ASSERT_EQ(e.mp3_open(fixture(c.file), 0), 1) << c.file;
-        if (c.bit_rate >= 0) {
-            EXPECT_EQ(e.bit_rate(), c.bit_rate) << c.file;
-        }
+        EXPECT_EQ(e.bit_rate(), c.bit_rate) << c.file;
         EXPECT_EQ(e.sample_rate(), c.sample_rate) << c.file;
         EXPECT_EQ(e.frame_samples(), c.frame_samples) << c.file;
         EXPECT_EQ(e.stereo(), c.stereo) << c.file;
