@@ -100,3 +100,20 @@ TEST(Image, SleepWaitsWithoutBurningAProcessorAndAKeyEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Image, ShellRunsItsCommandAndWaitsForIt) {
+    std::string target = testkit::temp_dir() + "/shell-made.txt";
+    std::remove(target.c_str());
+    Program p;
+    p.shell(Str::lit("printf made > '" + target + "'")).print(Str::lit("after")).end();
+    testkit::ProcessResult r = testkit::run_image(image("shell", p.finish()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "after");
+    std::ifstream in(target);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "made");
+}
+
+}  // namespace
