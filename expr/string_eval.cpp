@@ -59,6 +59,12 @@ struct Activation {
     }
     // Gives back pool buffers above the n texts.
     void drop() { rt.texts.set_used(base + std::size_t(n > 0 ? n - 1 : 0)); }
+    // Pushing a text and joining it at once is the same as appending it to the top
+    // entry, when no budget check would have come into play (small texts only).
+    bool can_join_in_place(std::string_view b) const {
+        return n >= 1 && entries[n - 1]->size() + b.size() <= kLargeText;
+    }
+    void join_onto_top(std::string_view b) { entries[n - 1]->append(b); }
     void pop() {
         --n;
         drop();
@@ -142,6 +148,22 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                     ps.skip(length);
                     break;
                 }
+                const std::uint8_t* p = ps.cursor();
+                if (ps.limit() - p > std::ptrdiff_t(length)) {
+                    // The text and the byte after it are in the buffer: taken from
+                    // there, and joined straight onto the text below when a join follows.
+                    std::string_view text(reinterpret_cast<const char*>(p), length);
+                    text = text.substr(0, text.find('\0'));
+                    if (p[length] == 44 && act.can_join_in_place(text)) {
+                        act.join_onto_top(text);
+                        ps.set_cursor(p + length + 1);
+                        break;
+                    }
+                    act.open_slot().assign(text);
+                    ps.set_cursor(p + length);
+                    act.commit();
+                    break;
+                }
                 std::string& s = act.open_slot();
                 s.resize(length);
                 s.resize(ps.read_block(s.data(), length));
@@ -152,6 +174,12 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
             case 20: {
                 std::uint16_t index = ps.read_u16();
                 if (act.full()) break;
+                if (ps.cursor() != ps.limit() && *ps.cursor() == 44 && act.can_join_in_place(rt.vars.string(index))) {
+                    // A join follows: the variable's text goes straight onto the one below.
+                    act.join_onto_top(rt.vars.string(index));
+                    ps.set_cursor(ps.cursor() + 1);
+                    break;
+                }
                 act.open_slot().assign(rt.vars.string(index));
                 act.commit();
                 break;
