@@ -2,9 +2,13 @@
 // - the program stream's windows against a plain model of the file, under random
 //   seeks and reads that cross windows, jump between far places and meet the end;
 // - the numeric evaluator's first try against the full evaluator, on random byte
-//   sequences. Appending a call of a group without functions (33, 9: consumed,
-//   pushes nothing) leaves an expression's value alone but sends it down the full
-//   evaluator, so the two results must match bit for bit, as must the FOR stack.
+//   sequences. A call of a group without functions (33, 9, 99: consumed, nothing
+//   pushed; 99 means nothing either) at the end leaves an expression's value alone
+//   but sends it down the full evaluator, so the results must match bit for bit, as
+//   must the FOR stack;
+// - the string evaluator's joins made in place against pushing and joining: such a
+//   call (33, 7, 99) put before every join keeps text and truth but stops the
+//   in-place join.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,7 +144,7 @@ Outcome run(const Bytes& items, std::int16_t step, bool full_path) {
     p.let(bc::kDouble, 2, bc::Num::f64(NAN)).let(bc::kDouble, 3, bc::Num::i32(0));
     p.for_literal(step).for_literal(std::int16_t(-step));
     Bytes expr = items;
-    if (full_path) bc::append(expr, {33, 9});
+    if (full_path) bc::append(expr, {33, 9, 99});
     p.let(bc::kDouble, 10, bc::Num::raw(expr)).end();
     testkit::Harness h;
     h.run(p);
@@ -157,6 +161,59 @@ TEST(NumericFirstTry, AgreesWithTheFullEvaluator) {
                     (std::isnan(fast.value) && std::isnan(full.value));
         ASSERT_TRUE(same) << "case " << i << ": " << fast.value << " vs " << full.value;
         ASSERT_EQ(fast.for_depth, full.for_depth) << "case " << i;
+    }
+}
+
+// A random string expression: texts (some with a zero byte), variables, joins,
+// comparisons and AND/OR; `plain` puts the no-op call before every join.
+Bytes random_text_items(std::mt19937& rng, bool plain, std::uint32_t seed) {
+    std::mt19937 r(seed);
+    Bytes out;
+    int items = 1 + int(r() % 10);
+    for (int i = 0; i < items; ++i) {
+        switch (r() % 4) {
+            case 0: {
+                std::string t(r() % 6, 'a');
+                for (char& ch : t) ch = char(r() % 5 == 0 ? 0 : 'a' + r() % 3);
+                bc::append(out, bc::Str::lit(t).items());
+                break;
+            }
+            case 1: bc::append(out, bc::Str::var(std::uint16_t(r() % 3)).items()); break;
+            case 2:
+                if (plain) bc::append(out, {33, 7, 99});
+                out.push_back(44);
+                break;
+            default: {
+                static const std::uint8_t kOps[] = {40, 41, 50, 51, 52, 53, 54, 55, 44, 44};
+                std::uint8_t op = kOps[r() % std::size(kOps)];
+                if (op == 44 && plain) bc::append(out, {33, 7, 99});
+                out.push_back(op);
+                break;
+            }
+        }
+    }
+    (void)rng;
+    return out;
+}
+
+TEST(StringJoinInPlace, AgreesWithPushAndJoin) {
+    std::mt19937 rng(5);
+    for (int i = 0; i < 5000; ++i) {
+        std::uint32_t seed = std::uint32_t(rng());
+        std::string text[2];
+        double truth[2];
+        for (int plain = 0; plain < 2; ++plain) {
+            bc::Program p;
+            p.let(0, bc::Str::lit("xy")).let(1, bc::Str::lit("")).let(2, bc::Str::lit("abc"));
+            bc::Str e = bc::Str::raw(random_text_items(rng, plain == 1, seed));
+            p.let(10, e).if_not(e, "false").let(bc::kDouble, 5, bc::Num::i32(1)).label("false").end();
+            testkit::Harness h;
+            h.run(p);
+            text[plain] = std::string(h.runtime().vars.string(10));
+            truth[plain] = h.runtime().vars.numeric(5);
+        }
+        ASSERT_EQ(text[0], text[1]) << "case " << i;
+        ASSERT_EQ(truth[0], truth[1]) << "case " << i;
     }
 }
 
