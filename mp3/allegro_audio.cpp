@@ -10,6 +10,8 @@
 
 #include "mp3/allegro_audio.h"
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <ctime>
 
@@ -101,12 +103,26 @@ bool init_allegro() {
     return ok;
 }
 
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib reports configuration problems on standard error ("cannot find card '0'" on a
+// machine without sound); the only message the runtime gives then is its own. The
+// library is the one Allegro's ALSA driver loads, so the quiet handler is in force there.
+void quiet_alsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&ignore_alsa_error);
+}
+
 class AllegroAudio final : public rt::AudioDevice {
 public:
     void install_sound() override {
         if (tried_) return;
         tried_ = true;
         if (!init_allegro()) return;
+        quiet_alsa();
         // Autodetection settles on the silent DIGI_NONE driver when no device opens;
         // its streams are created but never advance, so it counts as no driver.
         ready_ = ::install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0 && digi_driver &&
