@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +83,8 @@ constexpr std::size_t kKeptCapacity = std::size_t(1) << 20;
 class TextPool {
 public:
     std::string& take() {
-        if (used_ == pool_.size()) pool_.emplace_back();
-        std::string& s = pool_[used_++];
+        if (used_ == pool_.size()) pool_.push_back(std::make_unique<std::string>());
+        std::string& s = *pool_[used_++];
         s.clear();
         if (s.capacity() > kKeptCapacity) std::string().swap(s);  // a huge text's memory goes back
         return s;
@@ -95,23 +94,24 @@ public:
         std::size_t live = 0;
         bool in_pool = false;
         for (std::size_t i = 0; i < used_; ++i) {
-            live += pool_[i].size();
-            in_pool = in_pool || &pool_[i] == &s;
+            live += pool_[i]->size();
+            in_pool = in_pool || pool_[i].get() == &s;
         }
         if (!in_pool) live += s.size();
         if (live > kMaxLiveText) s.resize(s.size() - std::min(s.size(), live - kMaxLiveText));
     }
     void give_back() { --used_; }
     std::size_t used() const { return used_; }
-    std::string& at(std::size_t i) { return pool_[i]; }
+    std::string& at(std::size_t i) { return *pool_[i]; }
     // Makes at least n buffers exist; buffers at index >= used() are free.
     void reserve_to(std::size_t n) {
-        while (pool_.size() < n) pool_.emplace_back();
+        while (pool_.size() < n) pool_.push_back(std::make_unique<std::string>());
     }
     void set_used(std::size_t n) { used_ = n; }
 
 private:
-    std::deque<std::string> pool_;
+    // Each buffer has its own allocation, so references stay valid as the pool grows.
+    std::vector<std::unique_ptr<std::string>> pool_;
     std::size_t used_ = 0;
 };
 

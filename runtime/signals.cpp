@@ -10,11 +10,11 @@
 
 namespace rt {
 
-static volatile sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_pending_signal = 0;
 static int g_wake[2] = {-1, -1};
 
 extern "C" void record_signal(int sig) {
-    if (!g_signal) g_signal = sig;
+    if (!g_pending_signal) g_pending_signal = sig;
     if (g_wake[1] >= 0) {
         int saved = errno;
         char c = 1;
@@ -35,11 +35,9 @@ void install_signal_handlers() {
 
 int signal_wake_fd() { return g_wake[0]; }
 
-int pending_signal() { return g_signal; }
-
 void check_signal(Runtime& rt) {
     (void)rt;
-    if (int sig = g_signal) throw ProgramEnd{128 + sig, sig};
+    if (int sig = g_pending_signal) throw ProgramEnd{128 + sig, sig};
 }
 
 }  // namespace rt

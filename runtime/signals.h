@@ -3,6 +3,8 @@
 // normal way (terminal restored, data files flushed) and main re-raises the signal.
 #pragma once
 
+#include <csignal>
+
 namespace rt {
 
 // Installs the handlers (again, after a library replaced them). Idempotent.
@@ -10,8 +12,9 @@ void install_signal_handlers();
 // Read end of a pipe that becomes readable when a signal arrives; poll it beside
 // the terminal in every blocking wait. -1 before install_signal_handlers().
 int signal_wake_fd();
-// The signal received, or 0.
-int pending_signal();
+// The signal received, or 0. Read inline: the statement loop asks before every statement.
+extern volatile std::sig_atomic_t g_pending_signal;
+inline int pending_signal() { return g_pending_signal; }
 // Ends the run (throws ProgramEnd) if a signal is pending.
 struct Runtime;
 void check_signal(Runtime& rt);

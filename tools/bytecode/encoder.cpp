@@ -20,7 +20,7 @@ template <typename T>
 static void put_raw(Bytes& out, const T& v, std::size_t n = sizeof(T)) {
     std::uint8_t tmp[sizeof(T)];
     std::memcpy(tmp, &v, sizeof(T));
-    out.insert(out.end(), tmp, tmp + n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(tmp[i]);  // (insert trips a false -Warray-bounds at -O3)
 }
 
 // --- numeric expressions
