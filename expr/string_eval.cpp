@@ -33,7 +33,9 @@ struct Activation {
     std::size_t base;
     int n = 0;   // texts on this activation's stack
     int tc = 0;  // truth values written by this activation
-    std::string* entries[kStringStackSize];
+    // One more than the stack holds: a function result is given a slot before it is
+    // known whether the full stack can keep it.
+    std::string* entries[kStringStackSize + 1];
 
     Activation(Runtime& r, std::string& result) : rt(r), out(result), base(r.texts.used()) {}
     ~Activation() { rt.texts.set_used(base); }
