@@ -83,6 +83,11 @@ void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::strin
 
 ProcessResult run_image(const std::string& path, const std::string& input, const std::vector<std::string>& env,
                         double timeout_seconds) {
+    return run_command(path, {}, input, env, timeout_seconds);
+}
+
+ProcessResult run_command(const std::string& path, const std::vector<std::string>& args, const std::string& input,
+                          const std::vector<std::string>& env, double timeout_seconds) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -92,7 +97,10 @@ ProcessResult run_image(const std::string& path, const std::string& input, const
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);

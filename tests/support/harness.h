@@ -60,5 +60,8 @@ struct ProcessResult {
 // additions and time limit (the child is killed past it).
 ProcessResult run_image(const std::string& path, const std::string& input = {},
                         const std::vector<std::string>& env = {}, double timeout_seconds = 20);
+// The same for any program, with its arguments.
+ProcessResult run_command(const std::string& path, const std::vector<std::string>& args, const std::string& input = {},
+                          const std::vector<std::string>& env = {}, double timeout_seconds = 20);
 
 }  // namespace testkit

@@ -1,9 +1,5 @@
 // The tlist command: exit status, messages and output through a pipe.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,53 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/harness.h"
 #include "tools/bytecode/encoder.h"
 
 namespace {
 
-struct CommandResult {
-    int status = -1;
-    std::string out, err;
-};
+using CommandResult = testkit::ProcessResult;
 
-CommandResult run_tlist(const std::vector<std::string>& args) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        close(out_pipe[0]), close(out_pipe[1]), close(err_pipe[0]), close(err_pipe[1]);
-        std::vector<char*> argv{const_cast<char*>(TLIST_PATH)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TLIST_PATH, argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]), close(err_pipe[1]);
-    CommandResult r;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&r.out, &r.err};
-    int open_fds = 2;
-    while (open_fds > 0 && poll(fds, 2, 30000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[65536];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            } else {
-                sinks[i]->append(buf, std::size_t(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+CommandResult run_tlist(const std::vector<std::string>& args) { return testkit::run_command(TLIST_PATH, args); }
 
 std::string scratch_file(const std::string& name, const bc::Bytes& bytes) {
     std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/tlist_test.XXXXXX");
