@@ -245,6 +245,14 @@ std::vector<std::uint8_t> join(const Input& input) {
     return out;
 }
 
+namespace {
+rt::Runtime* g_current_run = nullptr;
+}  // namespace
+
+void stop_current_run() {
+    if (g_current_run) g_current_run->statement_budget = 0;
+}
+
 rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     Input in = split(bytes, size);
     Services services(in.tail);
@@ -252,8 +260,11 @@ rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     {
         auto runtime = std::make_unique<rt::Runtime>(services.platform());
         runtime->statement_budget = kStatementBudget;
-        if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok)
+        if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok) {
+            g_current_run = runtime.get();
             end = rt::run_program(*runtime);
+            g_current_run = nullptr;
+        }
     }
     sandbox().empty();
     return end;

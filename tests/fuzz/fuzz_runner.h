@@ -33,6 +33,9 @@ std::vector<std::uint8_t> join(const Input& input);
 
 // Runs one input from a fresh runtime; returns how the run ended.
 rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size);
+// Makes the run in progress end before its next statement; nothing without one.
+// Called on the interpreter's own thread (the fuzz target's allocation hook).
+void stop_current_run();
 
 // The MP3 engine on a file of these bytes: open (header scan), every frame fed to
 // the decoder with a null sound device, a rewind and a close.
