@@ -3,6 +3,8 @@
 # and UBSan) and runs every test in both builds under a private X display.
 set -eu
 cd "$(dirname "$0")/.."
+# The tests never read the caller's input; a closed or absent one becomes empty.
+exec </dev/null
 sh tools/install-deps.sh
 jobs=$(nproc)
 
