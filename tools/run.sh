@@ -3,6 +3,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/install-deps.sh
+echo "Building the player (the first build takes a minute or two)..."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target tlmp3 >/dev/null
+echo "Starting build/player/tlmp3: type player/demo.mp3 at the prompt to hear the demo."
 exec build/player/tlmp3
