@@ -12,15 +12,22 @@ void VariableStore::create_numeric(std::uint32_t i, bool reset) {
     number_exists_.set(i);
 }
 
+void VariableStore::assign_text(std::string& dst, std::string_view v) {
+    std::size_t room = kMaxStringBytes - (string_bytes_ - dst.size());
+    if (v.size() > room) v = v.substr(0, room);
+    string_bytes_ = string_bytes_ - dst.size() + v.size();
+    dst.assign(v);
+}
+
 void VariableStore::store_string(std::uint32_t i, std::string_view value) {
     if (i >= kScalarCount) return;
     StringScalar& s = strings_[i];
     if (s.exists && s.declared_length != 0) {
-        s.value.assign(value.substr(0, s.declared_length));
+        assign_text(s.value, value.substr(0, s.declared_length));
         return;
     }
     s.exists = true;
-    s.value.assign(value);
+    assign_text(s.value, value);
 }
 
 void VariableStore::declare_string(std::uint32_t i, std::uint32_t declared_length) {
@@ -57,10 +64,13 @@ void VariableStore::create_string_array(std::uint32_t i, std::int32_t a, std::in
     if (i >= kArrayCount) return;
     StringArray& arr = string_arrays_[i];
     release_array(std::int64_t(arr.elements.size()));
+    string_elements_ -= std::int64_t(arr.elements.size());
+    for (const std::string& e : arr.elements) string_bytes_ -= e.size();
     arr = StringArray{};
     std::int32_t lower = std::min(a, b), upper = std::max(a, b);
     std::int64_t size = std::int64_t(upper) - lower + 1;
-    if (!reserve_array(size)) return;
+    if (string_elements_ + size > kMaxTotalStringElements || !reserve_array(size)) return;
+    string_elements_ += size;
     arr.exists = true;
     arr.lower = lower;
     arr.elements.assign(std::size_t(size), std::string());
@@ -97,7 +107,7 @@ std::string_view VariableStore::string_element(std::uint32_t i, std::int64_t ind
 }
 
 void VariableStore::set_string_element(std::uint32_t i, std::int64_t index, std::string_view v) {
-    if (std::string* cell = string_element_cell(i, index)) cell->assign(v.substr(0, kStringElementCapacity));
+    if (std::string* cell = string_element_cell(i, index)) assign_text(*cell, v.substr(0, kStringElementCapacity));
 }
 
 }  // namespace rt

@@ -5,8 +5,10 @@
 // - a numeric scalar never declared reads 0; a store creates it;
 // - an element index outside an array's bounds reads 0 or the empty text, and a
 //   store there is dropped; so does any access to an array that does not exist;
-// - an array is limited to kMaxArrayElements elements and all live arrays together
-//   to kMaxTotalElements; a DIM beyond that leaves no array at its index.
+// - an array is limited to kMaxArrayElements elements, all live arrays together to
+//   kMaxTotalElements and all string arrays to kMaxTotalStringElements; a DIM beyond
+//   that leaves no array at its index;
+// - all the text held in string variables together is limited to kMaxStringBytes.
 #pragma once
 
 #include <array>
@@ -23,6 +25,11 @@ constexpr int kArrayCount = 100;
 constexpr std::size_t kStringElementCapacity = 254;
 constexpr std::int64_t kMaxArrayElements = std::int64_t(1) << 22;
 constexpr std::int64_t kMaxTotalElements = std::int64_t(1) << 24;
+// All string arrays together: each element is a text of its own.
+constexpr std::int64_t kMaxTotalStringElements = std::int64_t(1) << 22;
+// All text held in string variables and string-array elements together; a store
+// that would pass it keeps only what fits.
+constexpr std::size_t kMaxStringBytes = std::size_t(1) << 30;
 
 struct StringScalar {
     bool exists = false;               // has a buffer
@@ -80,6 +87,8 @@ public:
 private:
     void release_array(std::int64_t size);
     bool reserve_array(std::int64_t size);
+    // Assigns v to a string variable's text, cut to what the text budget allows.
+    void assign_text(std::string& dst, std::string_view v);
 
     std::array<double, kScalarCount> numbers_{};
     std::bitset<kScalarCount> number_exists_;
@@ -87,6 +96,8 @@ private:
     std::array<NumericArray, kArrayCount> numeric_arrays_{};
     std::array<StringArray, kArrayCount> string_arrays_{};
     std::int64_t total_elements_ = 0;
+    std::int64_t string_elements_ = 0;
+    std::size_t string_bytes_ = 0;
 };
 
 }  // namespace rt

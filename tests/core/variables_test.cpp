@@ -105,4 +105,19 @@ TEST(Dim, IndicesBeyondTheTablesAreSafe) {
     EXPECT_EQ(h.output(), "0");
 }
 
+TEST(Dim, StringVariablesTogetherStayWithinTheTextBudget) {
+    // 100 scalars of 16 MiB each ask for 1.6 GiB; what is held stays within the budget.
+    testkit::Harness h;
+    bc::Program p;
+    p.let(0, Str::call(0, 31, {Num::f64(1e9).encode()}));
+    for (int i = 1; i < 100; ++i) p.let(std::uint16_t(i), Str::var(0));
+    p.end();
+    h.run(p);
+    std::size_t held = 0;
+    for (int i = 0; i < 100; ++i) held += h.runtime().vars.string(std::uint32_t(i)).size();
+    EXPECT_LE(held, rt::kMaxStringBytes);
+    EXPECT_GE(held, rt::kMaxStringBytes - rt::kMaxTextLength);
+    EXPECT_EQ(h.runtime().vars.string(0).size(), rt::kMaxTextLength);
+}
+
 }  // namespace
