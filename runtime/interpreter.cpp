@@ -1,6 +1,7 @@
 #include "runtime/interpreter.h"
 
 #include <algorithm>
+#include <new>
 
 #include "runtime/handlers.h"
 #include "runtime/signals.h"
@@ -96,6 +97,10 @@ ProgramEnd run_program(Runtime& rt) {
         statement_loop(rt);
     } catch (const ProgramEnd& e) {
         result = e;
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the run ends like a fatal error, with the data files flushed
+        // and the terminal given back, instead of aborting.
+        result = ProgramEnd{1};
     }
     // Shut down in dependency order; a failure here must not lose the data files.
     try {
