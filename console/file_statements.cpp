@@ -241,23 +241,26 @@ void stmt_SEEK(Runtime& rt) {
     if (s) seek_to(s->stream, p);
 }
 
-void stmt_GET(Runtime& rt) {
+namespace {
+
+// GET and PUT: file number, position (0 or less: the current one), then the variable.
+void transfer(Runtime& rt, const char* unopened_message, bool put) {
     std::int32_t n = to_int32(eval_numeric(rt));
     std::int32_t p = to_int32(eval_numeric(rt));
-    FileSlot* s = used_slot(rt, n, "Calling GET without OPENing file!  Abnormal termination...\n");
+    FileSlot* s = used_slot(rt, n, unopened_message);
     if (s) seek_to(s->stream, p);
     Target t = read_target(rt);
-    if (s && t.type) get_field(rt, s->stream, t);
+    if (!s || !t.type) return;
+    if (put)
+        put_field(rt, s->stream, t);
+    else
+        get_field(rt, s->stream, t);
 }
 
-void stmt_PUT(Runtime& rt) {
-    std::int32_t n = to_int32(eval_numeric(rt));
-    std::int32_t p = to_int32(eval_numeric(rt));
-    FileSlot* s = used_slot(rt, n, "Calling PUT without OPENing file!  Abnormal termination...\n");
-    if (s) seek_to(s->stream, p);
-    Target t = read_target(rt);
-    if (s && t.type) put_field(rt, s->stream, t);
-}
+}  // namespace
+
+void stmt_GET(Runtime& rt) { transfer(rt, "Calling GET without OPENing file!  Abnormal termination...\n", false); }
+void stmt_PUT(Runtime& rt) { transfer(rt, "Calling PUT without OPENing file!  Abnormal termination...\n", true); }
 
 // Removes the file, also a read-only one, or an empty directory; silent.
 void stmt_DELETE(Runtime& rt) {
