@@ -528,7 +528,8 @@ bool TerminalConsole::wait_for_key(double seconds) {
         double wait = left;
         if (partial_since_ >= 0) wait = std::min(wait, std::max(0.0, partial_since_ + KeyDecoder::kEscapeWait - now_seconds()));
         if (window_keys_) wait = std::min(wait, 0.01);
-        wait_readable(wait);
+        // A wait that ran out with nothing to read needs no second look at the input.
+        if (!wait_readable(wait) && !window_keys_ && partial_since_ < 0 && now_seconds() >= deadline) return false;
         // The wake fd stays readable once a signal came: the check above ends the wait.
     }
 }
