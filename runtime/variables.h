@@ -29,7 +29,7 @@ constexpr std::int64_t kMaxTotalElements = std::int64_t(1) << 24;
 constexpr std::int64_t kMaxTotalStringElements = std::int64_t(1) << 22;
 // All text held in string variables and string-array elements together; a store
 // that would pass it keeps only what fits.
-constexpr std::size_t kMaxStringBytes = std::size_t(1) << 30;
+constexpr std::size_t kMaxStringBytes = std::size_t(1) << 28;
 
 struct StringScalar {
     bool exists = false;               // has a buffer
