@@ -128,31 +128,22 @@ void read_lines(Decoding& d, int depth) {
         JSAMPROW line = d.row;
         jpeg_read_scanlines(&cinfo, &line, 1);
         const unsigned char* p = d.row;
-        if (depth == 24) {
-            unsigned char* out = bmp->line[y];
-            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-                int r, g, b;
-                if (grey_output) {
-                    r = g = b = *p++;
-                } else {
-                    r = p[0], g = p[1], b = p[2];
-                    p += 3;
-                }
+        unsigned char* out = bmp->line[y];
+        for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+            int r, g, b;
+            if (grey_output) {
+                r = g = b = *p++;
+            } else {
+                r = p[0], g = p[1], b = p[2];
+                p += 3;
+            }
+            if (depth == 24) {
                 // Allegro's usual 24-bit layout: blue, green, red by increasing address.
                 out[0] = (unsigned char)b;
                 out[1] = (unsigned char)g;
                 out[2] = (unsigned char)r;
                 out += 3;
-            }
-        } else {
-            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-                int r, g, b;
-                if (grey_output) {
-                    r = g = b = *p++;
-                } else {
-                    r = p[0], g = p[1], b = p[2];
-                    p += 3;
-                }
+            } else {
                 putpixel(bmp, int(x), y, makecol_depth(depth, r, g, b));
             }
         }
