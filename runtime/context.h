@@ -102,11 +102,6 @@ public:
     }
     void give_back() { --used_; }
     std::size_t used() const { return used_; }
-    std::string& at(std::size_t i) { return *pool_[i]; }
-    // Makes at least n buffers exist; buffers at index >= used() are free.
-    void reserve_to(std::size_t n) {
-        while (pool_.size() < n) pool_.push_back(std::make_unique<std::string>());
-    }
     void set_used(std::size_t n) { used_ = n; }
 
 private:
