@@ -396,8 +396,13 @@ void TerminalConsole::flush() {
 
 bool TerminalConsole::read_available() {
     if (in_eof_) return false;
+    if (input_idle_at_ >= 0 && now_seconds() - input_idle_at_ < kInputRecheck) return true;
     pollfd p{in_fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return true;
+    if (poll(&p, 1, 0) <= 0) {
+        input_idle_at_ = now_seconds();
+        return true;
+    }
+    input_idle_at_ = -1;
     if (p.revents & POLLNVAL) {
         in_eof_ = true;
         return false;
@@ -417,7 +422,9 @@ bool TerminalConsole::wait_readable(double seconds) {
     pollfd p[2] = {{in_eof_ ? -1 : in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     int timeout = seconds < 0 ? -1 : int(std::ceil(std::min(seconds, 86400.0) * 1000.0));
     int r = poll(p, 2, timeout);
-    return r > 0 && p[0].revents != 0;
+    bool readable = r > 0 && p[0].revents != 0;
+    input_idle_at_ = r == 0 && !in_eof_ ? now_seconds() : -1;
+    return readable;
 }
 
 void TerminalConsole::append_input(const char* data, std::size_t n, bool echoed) {

@@ -115,6 +115,12 @@ private:
     };
     std::optional<PendingKey> next_key_;
     double partial_since_ = -1;
+    // When a look at the input last found nothing to read (-1: not since it last
+    // did). A look within kInputRecheck of that one is not made again: a program that
+    // polls for keys in a tight loop then costs a system call per millisecond at most,
+    // not per call; a key typed meanwhile is found by the next look.
+    double input_idle_at_ = -1;
+    static constexpr double kInputRecheck = 0.001;
 
     KeySource* window_keys_ = nullptr;
 };
