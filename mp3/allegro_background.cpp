@@ -59,11 +59,13 @@ void* background_thread(void*) {
         add_period(due);
         while (!quit && pthread_cond_timedwait(&wake, &lock, &due) == 0) {
         }
-        // Never behind by more than one period: after a stall the next call waits a
-        // full period rather than running a burst to catch up.
+        // After a stall (a function blocked, the machine busy) the calls go on a
+        // period apart from now rather than in a burst to catch up.
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > due.tv_sec + 1) due = now;
+        timespec late = due;
+        add_period(late);
+        if (now.tv_sec > late.tv_sec || (now.tv_sec == late.tv_sec && now.tv_nsec > late.tv_nsec)) due = now;
         while (!quit && disabled > 0) pthread_cond_wait(&enabled, &lock);
         if (quit) break;
         // The functions run with the lock held, so that disabling interrupts waits
