@@ -391,6 +391,7 @@ void TerminalConsole::write_out(const char* data, std::size_t size) {
 void TerminalConsole::flush() {
     if (out_.empty()) return;
     write_out(out_.data(), out_.size());
+    written_ += out_.size();
     out_.clear();
 }
 

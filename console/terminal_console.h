@@ -54,6 +54,7 @@ public:
     bool wait_for_key(double seconds) override;
     int read_input_char() override;
     bool input_ended() override;
+    std::uint64_t output_count() const override { return written_ + out_.size(); }
     void set_window_keys(KeySource* keys) override { window_keys_ = keys; }
 
     void suspend() override;
@@ -100,6 +101,7 @@ private:
 
     ConsoleModel model_;
     std::string out_;
+    std::uint64_t written_ = 0;  // bytes written to the terminal so far
     std::uint8_t shown_attr_ = ConsoleModel::kDefaultAttribute;
     std::optional<CursorShape> shown_shape_;  // nullopt: the terminal's own
     bool shape_before_suspend_ = false;

@@ -18,19 +18,30 @@ namespace {
 // tight loop; without the wait that loop takes a whole processor. A key ends the
 // wait at once, and the time is far below the 0.418 s that a stream half lasts.
 constexpr double kIdlePollWait = 0.005;
+// The wait when the program has shown nothing on the text console since its last
+// poll that found nothing to do: it is only waiting for a key or for the music, and
+// waking it more often would show nothing more (each wake-up costs the system more
+// than the pass of the program it runs). A key or a signal still ends it at once.
+constexpr double kQuietPollWait = 0.040;
 
 int poll(Runtime& rt) {
     Mp3Engine& engine = mp3_engine(rt);
     const std::uint64_t before = engine.progress();
     const int r = engine.mp3_fill();
     if (r != 0 || engine.progress() != before) return r;
+    Console* console = rt.platform.console;
+    double wait = kIdlePollWait;
+    if (console && rt.screen_mode == 0) {
+        const std::uint64_t shown = console->output_count();
+        if (engine.output_at_idle_poll == shown) wait = kQuietPollWait;
+        engine.output_at_idle_poll = shown;
+    }
     // Once no key can come any more (input closed) a key wait returns at once, so the
     // wait is on the clock instead.
-    Console* console = rt.platform.console;
     if (console && !console->input_ended()) {
-        console->wait_for_key(kIdlePollWait);
+        console->wait_for_key(wait);
     } else if (rt.platform.clock) {
-        rt.platform.clock->sleep_for(kIdlePollWait);
+        rt.platform.clock->sleep_for(wait);
     }
     return r;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
     std::uint64_t frames_decoded() const { return frames_decoded_; }
     // Grows whenever a frame is decoded or a half handed over.
     std::uint64_t progress() const { return frames_decoded_ + output_.halves_handed(); }
+
+    // The console's output count at the last poll that found nothing to do (MP3POLL's
+    // idle wait); none before the first.
+    std::optional<std::uint64_t> output_at_idle_poll;
 
 private:
     int mp3_restart();

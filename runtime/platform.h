@@ -51,6 +51,9 @@ public:
     // True once no key can ever arrive (standard input closed). Waits for a key then
     // fall back to plain waiting on the clock, so they neither hang nor spin.
     virtual bool input_ended() = 0;
+    // Grows with every change written to the console (text, moves, colours, clears):
+    // equal counts mean nothing was shown in between.
+    virtual std::uint64_t output_count() const = 0;
 
     // The graphics window's keyboard, while a window is open (nullptr: none).
     virtual void set_window_keys(KeySource* keys) = 0;

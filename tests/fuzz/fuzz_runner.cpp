@@ -107,6 +107,7 @@ public:
         return static_cast<unsigned char>(input_[input_pos_++]);
     }
     bool input_ended() override { return keys_.empty(); }
+    std::uint64_t output_count() const override { return written_; }
     void set_window_keys(rt::KeySource*) override {}
     void suspend() override {}
     void resume() override {}

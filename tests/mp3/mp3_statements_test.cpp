@@ -125,28 +125,43 @@ TEST_F(Statements, AnIdlePollWaitsBrieflyForAKey) {
     // poll finds nothing to do.
     Program p;
     mp3play(p, fixture("stereo44.mp3"), Num::i32(0)).statement(4, 1);
-    Program idle = p;
-    for (int i = 0; i < 10; ++i) idle.statement(4, 1);
-    idle.let(bc::kDouble, 1, call(1)).statement(4, 6).end();
+    // Ten idle polls, back to back or each after some output.
+    Program quiet = p, shown = p;
+    for (int i = 0; i < 10; ++i) {
+        quiet.statement(4, 1);
+        shown.print(Str::lit(".")).statement(4, 1);
+    }
+    quiet.let(bc::kDouble, 1, call(1)).statement(4, 6).end();
+    shown.print(Str::lit(".")).let(bc::kDouble, 1, call(1)).statement(4, 6).end();
 
     h.run(p.end());
     const double busy = h.clock.now;
     // With the keyboard open the wait is on a key; once input has ended, on the clock.
+    // A program that shows something between its polls waits a few milliseconds; one
+    // that shows nothing longer, from its second idle poll on.
     for (bool input_open : {true, false}) {
         testkit::Harness waiting;
         waiting.audio = &audio;
         waiting.console.input_closed = !input_open;
-        waiting.run(idle);
+        waiting.run(shown);
         const double per_poll = (waiting.clock.now - busy) / 11;
         EXPECT_GT(per_poll, 0.0005) << input_open;
         EXPECT_LE(per_poll, 0.005) << input_open;
+
+        testkit::Harness still;
+        still.audio = &audio;
+        still.console.input_closed = !input_open;
+        still.run(quiet);
+        const double first = 0.005, later = (still.clock.now - busy - first) / 10;
+        EXPECT_GT(later, 0.02) << input_open;
+        EXPECT_LE(later, 0.05) << input_open;
     }
 
     // A key ends the wait at once.
     testkit::Harness keyed;
     keyed.audio = &audio;
     keyed.console.keys = {'q'};
-    keyed.run(idle);
+    keyed.run(quiet);
     EXPECT_EQ(keyed.clock.now, busy);
 }
 

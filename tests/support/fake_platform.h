@@ -56,6 +56,7 @@ public:
     bool wait_for_key(double seconds) override;
     int read_input_char() override;
     bool input_ended() override { return input_closed && keys.empty() && timed_keys.empty(); }
+    std::uint64_t output_count() const override { return output.size() + std::uint64_t(clears); }
     void set_window_keys(rt::KeySource*) override {}
     void suspend() override { ++suspends; }
     void resume() override { ++resumes; }
