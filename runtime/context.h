@@ -144,6 +144,9 @@ struct Runtime {
     int eval_depth = 0;
     // Statements left before the run stops by itself (fuzzing); negative: no limit.
     std::int64_t statement_budget = -1;
+    // The statement loop's fast paths for the commonest statements; off, every
+    // statement goes through its handler (tests compare the two).
+    bool fast_statements = true;
 
     // Elapsed clock now, in units.
     std::int64_t elapsed_units() { return clock.units(platform.clock->monotonic_seconds()); }

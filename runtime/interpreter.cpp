@@ -5,6 +5,7 @@
 
 #include "runtime/handlers.h"
 #include "runtime/signals.h"
+#include "runtime/statement_loop.h"
 
 namespace rt {
 
@@ -67,28 +68,6 @@ LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image) {
     start_up(rt);
     rt.prog.open_memory(std::move(image));
     return read_trailer(rt);
-}
-
-static void statement_loop(Runtime& rt) {
-    ProgramStream& ps = rt.prog;
-    for (;;) {
-        if (pending_signal()) check_signal(rt);
-        if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
-        // The common case in one step: a statement's group and code bytes both in the
-        // buffer.
-        const std::uint8_t* p = ps.cursor();
-        if (ps.limit() - p >= 2 && p[0] <= 4) {
-            ps.set_cursor(p + 2);
-            if (StatementHandler h = kStatements[p[0]][p[1]]) h(rt);
-            continue;
-        }
-        int group = ps.read_byte();
-        if (group < 0 || group == 255) return;
-        if (group > 4) continue;
-        int code = ps.read_byte();
-        if (code < 0) continue;  // the next group read meets the end
-        if (StatementHandler h = kStatements[group][code]) h(rt);
-    }
 }
 
 ProgramEnd run_program(Runtime& rt) {

@@ -8,8 +8,8 @@ VariableStore::VariableStore() : strings_(kScalarCount) {}
 
 void VariableStore::create_numeric(std::uint32_t i, bool reset) {
     if (i >= kScalarCount) return;
-    if (reset || !number_exists_.test(i)) numbers_[i] = 0.0;
-    number_exists_.set(i);
+    if (reset || !number_exists_[i]) numbers_[i] = 0.0;
+    number_exists_[i] = true;
 }
 
 void VariableStore::assign_text(std::string& dst, std::string_view v) {

@@ -54,14 +54,14 @@ public:
     VariableStore();
 
     // Numeric scalars.
-    double numeric(std::uint32_t i) const { return i < kScalarCount ? numbers_[i] : 0.0; }
+    double numeric(std::uint32_t i) const { return numbers_[i < kScalarCount ? i : kScalarCount]; }
     void set_numeric(std::uint32_t i, double v) {
         if (i < kScalarCount) {
             numbers_[i] = v;
-            number_exists_.set(i);
+            number_exists_[i] = true;
         }
     }
-    bool numeric_exists(std::uint32_t i) const { return i < kScalarCount && number_exists_.test(i); }
+    bool numeric_exists(std::uint32_t i) const { return i < kScalarCount && number_exists_[i]; }
     void create_numeric(std::uint32_t i, bool reset);  // DIM types 11 (reset) and 12
 
     // String scalars.
@@ -90,8 +90,9 @@ private:
     // Assigns v to a string variable's text, cut to what the text budget allows.
     void assign_text(std::string& dst, std::string_view v);
 
-    std::array<double, kScalarCount> numbers_{};
-    std::bitset<kScalarCount> number_exists_;
+    // One more than the table: the slot beyond, always 0, is what an index beyond reads.
+    std::array<double, kScalarCount + 1> numbers_{};
+    std::array<bool, kScalarCount> number_exists_{};
     std::vector<StringScalar> strings_;
     std::array<NumericArray, kArrayCount> numeric_arrays_{};
     std::array<StringArray, kArrayCount> string_arrays_{};

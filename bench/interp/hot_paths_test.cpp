@@ -164,6 +164,94 @@ TEST(NumericFirstTry, AgreesWithTheFullEvaluator) {
     }
 }
 
+// A random program of the statements the statement loop takes itself (numeric IF,
+// GOTO, GOSUB, RETURN, numeric assignment of every type) among FOR records, a string
+// IF and a PRINT, in blocks separated by padding that a GOTO jumps over, so that the
+// program spans several of the stream's windows and statements straddle their edges.
+// The loops are cut by the statement budget, the same in both runs.
+bc::Program random_statements(std::mt19937& rng) {
+    bc::Program p;
+    const int blocks = 3 + int(rng() % 6);
+    auto label = [](int b) { return "b" + std::to_string(b); };
+    for (int v = 0; v < 4; ++v) p.let(bc::kDouble, std::uint16_t(v), bc::Num::i32(std::int32_t(rng() % 7) - 3));
+    for (int b = 0; b < blocks; ++b) {
+        p.label(label(b));
+        const int statements = 1 + int(rng() % 8);
+        for (int i = 0; i < statements; ++i) {
+            const std::string target = label(int(rng() % std::uint32_t(blocks + 1)));
+            switch (rng() % 9) {
+                case 0:
+                case 1: {
+                    static const std::uint8_t kTypes[] = {11, 12, 13, 14, 15, 16, 17, 18};
+                    p.let(kTypes[rng() % std::size(kTypes)], std::uint16_t(rng() % 6), bc::Num::raw(random_items(rng)));
+                    break;
+                }
+                case 2: p.if_not(bc::Num::raw(random_items(rng)), target); break;
+                case 3: p.go_to(target); break;
+                case 4: p.gosub(target); break;
+                case 5: p.return_(); break;
+                case 6:
+                    if (rng() % 2)
+                        p.for_literal(std::int16_t(rng() % 2 ? 1 : -1));
+                    else
+                        p.for_variable(std::uint16_t(rng() % 4));
+                    break;
+                case 7: p.if_not(bc::Str::var(0), target); break;
+                default: p.print_number_line(bc::Num::var(std::uint16_t(rng() % 6))); break;
+            }
+        }
+        // Padding of END bytes (a wrong jump would show), a few bytes to 90 KiB.
+        std::string over = "pad" + std::to_string(b);
+        p.go_to(over);
+        const std::size_t pad = rng() % 3 == 0 ? 60000 + rng() % 30000 : rng() % 40;
+        for (std::size_t k = 0; k < pad; ++k) p.byte(255);
+        p.label(over);
+    }
+    p.label(label(blocks)).end();
+    return p;
+}
+
+struct MachineState {
+    std::vector<double> numbers;
+    int for_depth, return_depth;
+    std::vector<std::int64_t> returns;
+    std::string output;
+    int status;
+};
+
+MachineState run_statements(const bc::Program& program, bool fast) {
+    testkit::Harness h;
+    h.statement_budget = 20000;
+    h.fast_statements = fast;
+    rt::ProgramEnd end = h.run(program);
+    MachineState m;
+    const rt::Runtime& rt = h.runtime();
+    for (std::uint16_t i = 0; i < 6; ++i) m.numbers.push_back(rt.vars.numeric(i));
+    m.for_depth = rt.for_depth;
+    m.return_depth = rt.return_depth;
+    m.returns.assign(rt.return_stack.begin(), rt.return_stack.begin() + rt.return_depth);
+    m.output = h.output();
+    m.status = end.status;
+    return m;
+}
+
+TEST(StatementFastPaths, AgreeWithTheHandlers) {
+    std::mt19937 rng(23);
+    for (int i = 0; i < 1500; ++i) {
+        bc::Program program = random_statements(rng);
+        MachineState fast = run_statements(program, true), slow = run_statements(program, false);
+        for (std::size_t k = 0; k < fast.numbers.size(); ++k) {
+            bool same = std::memcmp(&fast.numbers[k], &slow.numbers[k], sizeof(double)) == 0 ||
+                        (std::isnan(fast.numbers[k]) && std::isnan(slow.numbers[k]));
+            ASSERT_TRUE(same) << "case " << i << " variable " << k << ": " << fast.numbers[k] << " vs " << slow.numbers[k];
+        }
+        ASSERT_EQ(fast.for_depth, slow.for_depth) << "case " << i;
+        ASSERT_EQ(fast.returns, slow.returns) << "case " << i;
+        ASSERT_EQ(fast.output, slow.output) << "case " << i;
+        ASSERT_EQ(fast.status, slow.status) << "case " << i;
+    }
+}
+
 // A random string expression: texts (some with a zero byte), variables, joins,
 // comparisons and AND/OR; `plain` puts the no-op call before every join.
 Bytes random_text_items(std::mt19937& rng, bool plain, std::uint32_t seed) {

@@ -36,6 +36,7 @@ rt::Platform Harness::platform() {
 rt::ProgramEnd Harness::run(const bc::Bytes& code, const bc::Bytes& data) {
     rt_ = std::make_unique<rt::Runtime>(platform());
     rt_->statement_budget = statement_budget;
+    rt_->fast_statements = fast_statements;
     if (rt::load_memory_image(*rt_, bc::bind_image({}, code, data)) != rt::LoadResult::ok)
         throw std::runtime_error("image did not load");
     return rt::run_program(*rt_);

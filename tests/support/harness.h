@@ -37,6 +37,7 @@ public:
     rt::Runtime& runtime() { return *rt_; }
     const std::string& output() const { return console.output; }
     std::int64_t statement_budget = 1000000;
+    bool fast_statements = true;  // the statement loop's fast paths
 
 private:
     rt::Platform platform();

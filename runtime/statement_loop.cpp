@@ -1,0 +1,219 @@
+// The statement loop: one statement after another from the program stream until END,
+// the end of the file, or a handler ends the run.
+//
+// The commonest statements run right here on the buffered bytes, without a call: IF
+// on a numeric condition, GOTO, GOSUB, RETURN and the assignment of a numeric scalar,
+// their plain expressions evaluated in place (expr/numeric_plain.inc). Each does
+// exactly what its handler does. Any other statement, and any of these whose bytes
+// are not all in the buffered window or whose expression is not plain, goes to its
+// handler through the dispatch table, from its first byte: nothing is changed before
+// a fast path knows it can finish.
+#include "runtime/statement_loop.h"
+
+#include "expr/numeric_items.h"
+#include "runtime/context.h"
+#include "runtime/handlers.h"
+#include "runtime/signals.h"
+
+namespace rt {
+
+using namespace numeric;
+
+namespace {
+
+// Every statement through its handler.
+void loop_by_handlers(Runtime& rt) {
+    ProgramStream& ps = rt.prog;
+    for (;;) {
+        if (pending_signal()) check_signal(rt);
+        if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
+        // The common case in one step: a statement's group and code bytes both in the
+        // buffer.
+        const std::uint8_t* p = ps.cursor();
+        if (ps.limit() - p >= 2 && p[0] <= 4) {
+            ps.set_cursor(p + 2);
+            if (StatementHandler h = kStatements[p[0]][p[1]]) h(rt);
+            continue;
+        }
+        int group = ps.read_byte();
+        if (group < 0 || group == 255) return;
+        if (group > 4) continue;
+        int code = ps.read_byte();
+        if (code < 0) continue;  // the next group read meets the end
+        if (StatementHandler h = kStatements[group][code]) h(rt);
+    }
+}
+
+std::int32_t field32(const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// kCounted: the run stops after rt.statement_budget statements (fuzzing).
+template <bool kCounted>
+void loop_with_fast_paths(Runtime& rt) {
+#include "expr/numeric_plain_table.inc"
+    // The group-0 statements taken here, by code byte.
+    static const void* const kGroup0[256] = {
+        &&handler, &&handler, &&handler, &&fast_if, &&fast_goto, &&handler, &&handler, &&handler,
+        &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&fast_gosub, &&fast_return,
+#define RT_H8 &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&handler
+        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
+        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
+        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
+#undef RT_H8
+    };
+    ProgramStream& ps = rt.prog;
+    const std::uint8_t* stmt = nullptr;   // the statement's first byte; the stream stands there
+    const std::uint8_t* limit = nullptr;  // the end of the buffered bytes
+    const std::uint8_t* p = nullptr;      // read pointer
+    std::int32_t offset = 0;
+    // A plain expression's evaluation: where it goes on, its stack, its result.
+    const void* after = nullptr;
+    const std::uint8_t* last = nullptr;
+    double v[kPlainStack];
+    double* sp = v;
+    int for_depth = 0;
+    double a = 0, b = 0, value = 0;
+    int type = 0;
+    std::uint16_t index = 0;
+
+#define RT_EVALUATE(from, then) \
+    do { \
+        p = (from); \
+        last = plain_last(p, limit); \
+        sp = v; \
+        for_depth = rt.for_depth; \
+        after = (then); \
+        RT_PLAIN_NEXT(); \
+    } while (0)
+// A jump by `offset` from p, the byte after the offset field.
+#define RT_JUMP() \
+    do { \
+        std::int64_t target = (p - ps.window_start()) + std::int64_t(offset); \
+        if (target >= 0 && target <= limit - ps.window_start()) { \
+            ps.move_in_window(ps.window_start() + target); \
+        } else { \
+            ps.set_cursor(p); \
+            ps.seek_relative(offset); \
+        } \
+    } while (0)
+
+    // Signals are looked at before a statement that follows a jump or a handler: a run
+    // cannot go on for long without either.
+checked_next:
+    if (pending_signal()) check_signal(rt);
+next:
+    if constexpr (kCounted) {
+        if (rt.statement_budget-- == 0) return;
+    }
+    stmt = ps.cursor();
+    limit = ps.limit();
+    if (limit - stmt < 2) goto by_stream;
+    if (stmt[0] == 0) goto* kGroup0[stmt[1]];
+    if (stmt[0] == 3 && stmt[1] == 0) goto fast_let;
+    goto handler;
+
+fast_if:
+    if (limit - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
+    RT_EVALUATE(stmt + 3, &&if_evaluated);
+if_evaluated:
+    if (limit - p < 4) goto plain_give_up;
+    offset = field32(p);
+    p += 4;
+    if (value != 0.0) {  // -0 is false, NaN true
+        ps.set_cursor(p);
+    } else {
+        RT_JUMP();
+    }
+    goto checked_next;
+
+fast_goto:
+    if (limit - stmt < 6) goto handler;
+    offset = field32(stmt + 2);
+    p = stmt + 6;
+    RT_JUMP();
+    goto checked_next;
+
+fast_gosub:
+    if (limit - stmt < 6) goto handler;
+    offset = field32(stmt + 2);
+    p = stmt + 6;
+    if (rt.return_depth < kReturnStackDepth)
+        rt.return_stack[std::size_t(rt.return_depth++)] = ps.window_position() + (p - ps.window_start());
+    RT_JUMP();
+    goto checked_next;
+
+fast_return: {
+    if (rt.return_depth == 0) {
+        ps.set_cursor(stmt + 2);
+        goto checked_next;
+    }
+    std::int64_t target = rt.return_stack[std::size_t(--rt.return_depth)] - ps.window_position();
+    if (target >= 0 && target <= limit - ps.window_start()) {
+        ps.move_in_window(ps.window_start() + target);
+    } else {
+        ps.set_cursor(stmt + 2);
+        ps.seek_absolute(target + ps.window_position());
+    }
+    goto checked_next;
+}
+
+fast_let:
+    if (limit - stmt < 5 + kLongestPlainItem) goto handler;
+    type = stmt[2];
+    if (type < 11 || type > 18) goto handler;
+    index = std::uint16_t(stmt[3] | (stmt[4] << 8));
+    RT_EVALUATE(stmt + 5, &&let_evaluated);
+let_evaluated:
+    rt.vars.set_numeric(index, type == 17 ? value : convert_for_type(type, value));
+    ps.set_cursor(p);
+    goto next;
+
+#include "expr/numeric_plain.inc"
+plain_end:
+    value = sp > v ? v[0] : 0.0;
+    goto* after;
+plain_give_up:
+    rt.for_depth = for_depth;
+    goto handler;
+
+handler:
+    if (stmt[0] <= 4) {
+        ps.set_cursor(stmt + 2);
+        if (StatementHandler h = kStatements[stmt[0]][stmt[1]]) h(rt);
+    } else if (stmt[0] == 255) {
+        return;  // END
+    } else {
+        ps.set_cursor(stmt + 1);  // a byte without a statement: skipped
+    }
+    goto checked_next;
+
+by_stream: {
+    // Near the end of the buffer or of the file: the group and code through the stream.
+    int group = ps.read_byte();
+    if (group < 0 || group == 255) return;
+    if (group > 4) goto checked_next;
+    int code = ps.read_byte();
+    if (code < 0) goto checked_next;  // the next group read meets the end
+    if (StatementHandler h = kStatements[group][code]) h(rt);
+    goto checked_next;
+}
+#undef RT_EVALUATE
+#undef RT_JUMP
+#undef RT_PLAIN_NEXT
+}
+
+}  // namespace
+
+void statement_loop(Runtime& rt) {
+    if (!rt.fast_statements)
+        loop_by_handlers(rt);
+    else if (rt.statement_budget >= 0)
+        loop_with_fast_paths<true>(rt);
+    else
+        loop_with_fast_paths<false>(rt);
+}
+
+}  // namespace rt
