@@ -65,34 +65,33 @@ void loop_with_fast_paths(Runtime& rt) {
 #undef RT_H8
     };
     ProgramStream& ps = rt.prog;
-    const std::uint8_t* stmt = nullptr;   // the statement's first byte; the stream stands there
-    const std::uint8_t* limit = nullptr;  // the end of the buffered bytes
-    const std::uint8_t* p = nullptr;      // read pointer
-    std::int32_t offset = 0;
-    // A plain expression's evaluation: where it goes on, its stack, its result.
-    const void* after = nullptr;
+    // Few values live across an expression's items, so that they stay in registers:
+    // the statement's first byte (where the stream still stands), the read pointer,
+    // the reach and the stack. The statement's own fields are read again from its
+    // bytes once the expression is done.
+    const std::uint8_t* stmt = nullptr;
+    const std::uint8_t* p = nullptr;
     const std::uint8_t* last = nullptr;
     double v[kPlainStack];
     double* sp = v;
-    int for_depth = 0;
-    double a = 0, b = 0, value = 0;
-    int type = 0;
-    std::uint16_t index = 0;
+    int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
+    double a = 0, b = 0;
 
-#define RT_EVALUATE(from, then) \
+#define RT_EVALUATE(from) \
     do { \
         p = (from); \
-        last = plain_last(p, limit); \
+        last = plain_last(p, ps.limit()); \
         sp = v; \
         for_depth = rt.for_depth; \
-        after = (then); \
         RT_PLAIN_NEXT(); \
     } while (0)
+// The plain expression's value, at its end.
+#define RT_VALUE() (sp > v ? v[0] : 0.0)
 // A jump by `offset` from p, the byte after the offset field.
-#define RT_JUMP() \
+#define RT_JUMP(offset) \
     do { \
         std::int64_t target = (p - ps.window_start()) + std::int64_t(offset); \
-        if (target >= 0 && target <= limit - ps.window_start()) { \
+        if (target >= 0 && target <= ps.limit() - ps.window_start()) { \
             ps.move_in_window(ps.window_start() + target); \
         } else { \
             ps.set_cursor(p); \
@@ -109,40 +108,36 @@ next:
         if (rt.statement_budget-- == 0) return;
     }
     stmt = ps.cursor();
-    limit = ps.limit();
-    if (limit - stmt < 2) goto by_stream;
+    if (ps.limit() - stmt < 2) goto by_stream;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
     if (stmt[0] == 3 && stmt[1] == 0) goto fast_let;
     goto handler;
 
 fast_if:
-    if (limit - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
-    RT_EVALUATE(stmt + 3, &&if_evaluated);
+    if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
+    RT_EVALUATE(stmt + 3);
 if_evaluated:
-    if (limit - p < 4) goto plain_give_up;
-    offset = field32(p);
+    if (ps.limit() - p < 4) goto plain_give_up;
     p += 4;
-    if (value != 0.0) {  // -0 is false, NaN true
+    if (RT_VALUE() != 0.0) {  // -0 is false, NaN true
         ps.set_cursor(p);
     } else {
-        RT_JUMP();
+        RT_JUMP(field32(p - 4));
     }
     goto checked_next;
 
 fast_goto:
-    if (limit - stmt < 6) goto handler;
-    offset = field32(stmt + 2);
+    if (ps.limit() - stmt < 6) goto handler;
     p = stmt + 6;
-    RT_JUMP();
+    RT_JUMP(field32(stmt + 2));
     goto checked_next;
 
 fast_gosub:
-    if (limit - stmt < 6) goto handler;
-    offset = field32(stmt + 2);
+    if (ps.limit() - stmt < 6) goto handler;
     p = stmt + 6;
     if (rt.return_depth < kReturnStackDepth)
         rt.return_stack[std::size_t(rt.return_depth++)] = ps.window_position() + (p - ps.window_start());
-    RT_JUMP();
+    RT_JUMP(field32(stmt + 2));
     goto checked_next;
 
 fast_return: {
@@ -151,7 +146,7 @@ fast_return: {
         goto checked_next;
     }
     std::int64_t target = rt.return_stack[std::size_t(--rt.return_depth)] - ps.window_position();
-    if (target >= 0 && target <= limit - ps.window_start()) {
+    if (target >= 0 && target <= ps.limit() - ps.window_start()) {
         ps.move_in_window(ps.window_start() + target);
     } else {
         ps.set_cursor(stmt + 2);
@@ -161,20 +156,21 @@ fast_return: {
 }
 
 fast_let:
-    if (limit - stmt < 5 + kLongestPlainItem) goto handler;
-    type = stmt[2];
-    if (type < 11 || type > 18) goto handler;
-    index = std::uint16_t(stmt[3] | (stmt[4] << 8));
-    RT_EVALUATE(stmt + 5, &&let_evaluated);
-let_evaluated:
-    rt.vars.set_numeric(index, type == 17 ? value : convert_for_type(type, value));
+    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) goto handler;
+    RT_EVALUATE(stmt + 5);
+let_evaluated: {
+    const int type = stmt[2];
+    const double value = RT_VALUE();
+    rt.vars.set_numeric(std::uint16_t(stmt[3] | (stmt[4] << 8)), type == 17 ? value : convert_for_type(type, value));
     ps.set_cursor(p);
     goto next;
+}
 
 #include "expr/numeric_plain.inc"
 plain_end:
-    value = sp > v ? v[0] : 0.0;
-    goto* after;
+    // Back to the statement whose expression it was.
+    if (stmt[0] == 0) goto if_evaluated;
+    goto let_evaluated;
 plain_give_up:
     rt.for_depth = for_depth;
     goto handler;
@@ -201,6 +197,7 @@ by_stream: {
     goto checked_next;
 }
 #undef RT_EVALUATE
+#undef RT_VALUE
 #undef RT_JUMP
 #undef RT_PLAIN_NEXT
 }
