@@ -144,6 +144,54 @@ constexpr std::ptrdiff_t kLongestPlainItem = 9;
 // again), so the stack always has room for the push.
 constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 
+// The operands of the commonest shapes (codes 12, 14 and 22) at p: the operand's
+// length, or 0 for any other code.
+[[gnu::always_inline]] inline int short_operand(const Runtime& rt, const std::uint8_t* p, double& v) {
+    switch (p[0]) {
+        case 12: v = double(std::int16_t(std::uint16_t(p[1] | (p[2] << 8)))); return 3;
+        case 14: {
+            std::int32_t x;
+            std::memcpy(&x, p + 1, 4);
+            v = double(x);
+            return 5;
+        }
+        case 22: v = rt.vars.numeric(std::uint16_t(p[1] | (p[2] << 8))); return 3;
+        default: return 0;
+    }
+}
+
+// The commonest shapes of all, taken straight from p (with at least kShortReach
+// bytes buffered): one operand, or two and an operator (a counter step, a comparison,
+// a FOR loop's test). True with the value and p past the terminator; false, with
+// nothing changed, for any other shape.
+constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator and 29
+
+[[gnu::always_inline]] inline bool short_expression(Runtime& rt, const std::uint8_t*& p, double& result) {
+    double a, b;
+    const int la = short_operand(rt, p, a);
+    if (la == 0) return false;
+    if (p[la] == 29) {
+        result = a;
+        p += la + 1;
+        return true;
+    }
+    const int lb = short_operand(rt, p + la, b);
+    if (lb == 0) return false;
+    const std::uint8_t* op = p + la + lb;
+    if (op[1] != 29) return false;
+    switch (op[0]) {
+#define RT_APPLY(code) \
+    case code: result = binary<code>(a, b); break;
+        RT_BINARY_CASES(RT_APPLY)
+#undef RT_APPLY
+        case 50: result = a == b ? -1.0 : 0.0; break;
+        case 56: result = loop_test(rt, a, b); break;
+        default: return false;
+    }
+    p = op + 2;
+    return true;
+}
+
 // The last place an item of a plain expression starting at p may start, with the
 // buffered bytes ending at limit (at least kLongestPlainItem bytes after p).
 inline const std::uint8_t* plain_last(const std::uint8_t* p, const std::uint8_t* limit) {

@@ -77,12 +77,17 @@ void loop_with_fast_paths(Runtime& rt) {
     int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
     double a = 0, b = 0;
 
-#define RT_EVALUATE(from) \
+// Evaluates the expression at `from` and goes on at `then`, or gives up.
+#define RT_EVALUATE(from, then) \
     do { \
         p = (from); \
+        for_depth = rt.for_depth; \
+        if (ps.limit() - p >= kShortReach && short_expression(rt, p, v[0])) { \
+            sp = v + 1; \
+            goto then; \
+        } \
         last = plain_last(p, ps.limit()); \
         sp = v; \
-        for_depth = rt.for_depth; \
         RT_PLAIN_NEXT(); \
     } while (0)
 // The plain expression's value, at its end.
@@ -115,7 +120,7 @@ next:
 
 fast_if:
     if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
-    RT_EVALUATE(stmt + 3);
+    RT_EVALUATE(stmt + 3, if_evaluated);
 if_evaluated:
     if (ps.limit() - p < 4) goto plain_give_up;
     p += 4;
@@ -157,7 +162,7 @@ fast_return: {
 
 fast_let:
     if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) goto handler;
-    RT_EVALUATE(stmt + 5);
+    RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated: {
     const int type = stmt[2];
     const double value = RT_VALUE();
