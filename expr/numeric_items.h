@@ -162,34 +162,48 @@ constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 
 // The commonest shapes of all, taken straight from p (with at least kShortReach
 // bytes buffered): one operand, or two and an operator (a counter step, a comparison,
-// a FOR loop's test). True with the value and p past the terminator; false, with
-// nothing changed, for any other shape.
+// a FOR loop's test). Returns 0 with v[0] the value and p past the terminator. Any
+// other shape that starts with such operands has them pushed: returns how many (1 or
+// 2) are on v, with p past them; -1 when the first item is no such operand (nothing
+// read).
 constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator and 29
 
-[[gnu::always_inline]] inline bool short_expression(Runtime& rt, const std::uint8_t*& p, double& result) {
-    double a, b;
-    const int la = short_operand(rt, p, a);
-    if (la == 0) return false;
+[[gnu::always_inline]] inline int short_expression(Runtime& rt, const std::uint8_t*& p, double* v) {
+    const int la = short_operand(rt, p, v[0]);
+    if (la == 0) return -1;
     if (p[la] == 29) {
-        result = a;
         p += la + 1;
-        return true;
+        return 0;
     }
-    const int lb = short_operand(rt, p + la, b);
-    if (lb == 0) return false;
+    const int lb = short_operand(rt, p + la, v[1]);
+    if (lb == 0) {
+        p += la;
+        return 1;
+    }
     const std::uint8_t* op = p + la + lb;
-    if (op[1] != 29) return false;
-    switch (op[0]) {
+    if (op[1] != 29) {
+        p = op;
+        return 2;
+    }
+    // A FOR loop's test and step come first: every loop runs them.
+    if (op[0] == 56) {
+        v[0] = loop_test(rt, v[0], v[1]);
+    } else if (op[0] == 44) {
+        v[0] = v[0] + v[1];
+    } else {
+        switch (op[0]) {
 #define RT_APPLY(code) \
-    case code: result = binary<code>(a, b); break;
-        RT_BINARY_CASES(RT_APPLY)
+    case code: v[0] = binary<code>(v[0], v[1]); break;
+            RT_BINARY_CASES(RT_APPLY)
 #undef RT_APPLY
-        case 50: result = a == b ? -1.0 : 0.0; break;
-        case 56: result = loop_test(rt, a, b); break;
-        default: return false;
+            case 50: v[0] = v[0] == v[1] ? -1.0 : 0.0; break;
+            default:
+                p = op;
+                return 2;
+        }
     }
     p = op + 2;
-    return true;
+    return 0;
 }
 
 // The last place an item of a plain expression starting at p may start, with the

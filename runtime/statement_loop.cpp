@@ -77,17 +77,23 @@ void loop_with_fast_paths(Runtime& rt) {
     int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
     double a = 0, b = 0;
 
-// Evaluates the expression at `from` and goes on at `then`, or gives up.
+// Evaluates the expression at `from` and goes on at `then`, or gives up. The short
+// shapes are done at once; the operands they start with stay pushed for the
+// threaded items that follow.
 #define RT_EVALUATE(from, then) \
     do { \
         p = (from); \
         for_depth = rt.for_depth; \
-        if (ps.limit() - p >= kShortReach && short_expression(rt, p, v[0])) { \
-            sp = v + 1; \
-            goto then; \
-        } \
-        last = plain_last(p, ps.limit()); \
         sp = v; \
+        if (ps.limit() - p >= kShortReach) { \
+            const int pushed = short_expression(rt, p, v); \
+            if (pushed == 0) { \
+                sp = v + 1; \
+                goto then; \
+            } \
+            if (pushed > 0) sp = v + pushed; \
+        } \
+        last = plain_last((from), ps.limit()); \
         RT_PLAIN_NEXT(); \
     } while (0)
 // The plain expression's value, at its end.
