@@ -122,6 +122,14 @@ double eval_full(Runtime& rt);
 
 double eval_numeric(Runtime& rt) {
     if (rt.eval_depth >= kMaxEvalDepth) return 0.0;
+    ProgramStream& ps = rt.prog;
+    if (const std::uint8_t* p = ps.cursor(); ps.limit() - p >= kShortReach) {
+        double v[2];
+        if (short_expression(rt, p, v) == 0) {
+            ps.set_cursor(p);
+            return v[0];
+        }
+    }
     double result;
     if (eval_plain(rt, result)) return result;
     return eval_full(rt);
