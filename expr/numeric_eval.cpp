@@ -2,9 +2,10 @@
 // function argument), each with its own stack of 100 doubles.
 //
 // Three ways in, tried in order: the commonest shapes taken straight (one operand,
-// or two and an operator), a bookkeeping-free loop for plain expressions, and the
-// full evaluator. The first two read only the buffered bytes and give up, having
-// changed nothing, at anything they do not take; all three give the same results.
+// or two and an operator), a threaded evaluator for plain expressions (the same one
+// the statement loop runs, expr/numeric_plain.inc), and the full evaluator. The
+// first two read only the buffered bytes and give up, having changed nothing, at
+// anything they do not take; all three give the same results.
 //
 // Beyond the limits: a push onto a full stack is dropped; an operator on an empty
 // stack takes 0 for its operands; activations nested deeper than kMaxEvalDepth are
