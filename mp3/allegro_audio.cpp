@@ -123,11 +123,6 @@ public:
         tried_ = true;
         if (!init_allegro()) return;
         quiet_alsa();
-        // The ALSA device's period, unless a configuration file sets one: 4,096 frames
-        // (93 ms at 44.1 kHz), as music players use, instead of the driver's small
-        // default. The mixer then wakes and writes a fifth as often, and the streams'
-        // halves (0.418 s) still hold several periods.
-        if (get_config_int("sound", "alsa_fragsize", 0) <= 0) set_config_int("sound", "alsa_fragsize", 4096);
         // Autodetection settles on the silent DIGI_NONE driver when no device opens;
         // its streams are created but never advance, so it counts as no driver.
         ready_ = ::install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0 && digi_driver &&
