@@ -123,60 +123,68 @@ void call_function(Activation& act) {
         act.commit();
 }
 
-}  // namespace
-
-void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
+// The commonest expressions, lying whole in the buffer, taken where their text
+// already is: a literal in the buffer, a variable's text or part of it (LEFT, RIGHT,
+// MID), a variable joined with a literal. Each is what the evaluator would make of
+// these bytes, short enough that no limit cuts it. False, with nothing read, for any
+// other expression.
+[[gnu::always_inline]] inline bool store_in_place(Runtime& rt, std::uint16_t index) {
     ProgramStream& ps = rt.prog;
     VariableStore& vars = rt.vars;
     const std::uint8_t* p = ps.cursor();
     std::ptrdiff_t avail = ps.limit() - p;
-    // The commonest expressions, lying whole in the buffer, are taken where their text
-    // already is: a literal in the buffer, a variable's text or part of it (LEFT,
-    // RIGHT, MID), a variable joined with a literal. Each is what the evaluator would
-    // make of these bytes, short enough that no limit cuts it.
-    if (avail >= 4 && rt.eval_depth < kMaxEvalDepth) {
-        switch (p[0]) {
-            case 10: {
-                std::size_t length = std::size_t(p[1] | (p[2] << 8));
-                if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) break;
-                ps.set_cursor(p + length + 4);
-                vars.store_string(index, literal_text(p + 3, length), {});
-                return;
-            }
-            case 20: {
-                std::string_view text = vars.string(std::uint16_t(p[1] | (p[2] << 8)));
-                if (text.size() > kLargeText) break;
-                if (p[3] == 29) {
-                    ps.set_cursor(p + 4);
-                    vars.store_string(index, text, {});
-                    return;
-                }
-                if (p[3] != 10 || avail < 8) break;
-                std::size_t length = std::size_t(p[4] | (p[5] << 8));
-                if (avail < std::ptrdiff_t(length) + 8 || p[6 + length] != 44 || p[7 + length] != 29) break;
-                std::string_view tail = literal_text(p + 6, length);
-                if (text.size() + tail.size() > kLargeText) break;
-                ps.set_cursor(p + length + 8);
-                vars.store_string(index, text, tail);
-                return;
-            }
-            case 33: {
-                // The function's arguments are one activation deeper.
-                if (rt.eval_depth + 1 >= kMaxEvalDepth) break;
-                std::string_view text;
-                std::ptrdiff_t length = substring_of_scalar(vars, p, avail, text);
-                if (length == 0) break;
-                ps.set_cursor(p + length);
-                vars.store_string(index, text, {});
-                return;
-            }
-            default:
-                break;
+    if (avail < 4 || rt.eval_depth >= kMaxEvalDepth) return false;
+    switch (p[0]) {
+        case 10: {
+            std::size_t length = std::size_t(p[1] | (p[2] << 8));
+            if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) break;
+            ps.set_cursor(p + length + 4);
+            vars.store_string(index, literal_text(p + 3, length), {});
+            return true;
         }
+        case 20: {
+            std::string_view text = vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+            if (text.size() > kLargeText) break;
+            if (p[3] == 29) {
+                ps.set_cursor(p + 4);
+                vars.store_string(index, text, {});
+                return true;
+            }
+            if (p[3] != 10 || avail < 8) break;
+            std::size_t length = std::size_t(p[4] | (p[5] << 8));
+            if (avail < std::ptrdiff_t(length) + 8 || p[6 + length] != 44 || p[7 + length] != 29) break;
+            std::string_view tail = literal_text(p + 6, length);
+            if (text.size() + tail.size() > kLargeText) break;
+            ps.set_cursor(p + length + 8);
+            vars.store_string(index, text, tail);
+            return true;
+        }
+        case 33: {
+            // The function's arguments are one activation deeper.
+            if (rt.eval_depth + 1 >= kMaxEvalDepth) break;
+            std::string_view text;
+            std::ptrdiff_t length = substring_of_scalar(vars, p, avail, text);
+            if (length == 0) break;
+            ps.set_cursor(p + length);
+            vars.store_string(index, text, {});
+            return true;
+        }
+        default:
+            break;
     }
+    return false;
+}
+
+[[gnu::noinline]] void store_evaluated(Runtime& rt, std::uint16_t index) {
     TextBuffer value(rt);
     eval_string(rt, value);
-    vars.store_string(index, value.str());
+    rt.vars.store_string(index, value.str());
+}
+
+}  // namespace
+
+void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
+    if (!store_in_place(rt, index)) store_evaluated(rt, index);
 }
 
 std::int32_t eval_string(Runtime& rt, std::string& out) {

@@ -62,7 +62,7 @@ private:
 
 // Copies n bytes; the source may overlap the destination. Short copies are made with
 // a few loads and stores (all loads first), without a call.
-inline void move_bytes(char* dst, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline void move_bytes(char* dst, const char* src, std::size_t n) {
     if (n > 16) {
         std::memmove(dst, src, n);
     } else if (n >= 8) {
