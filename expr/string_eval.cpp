@@ -14,6 +14,7 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_parts.h"
+#include "expr/string_store.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -123,68 +124,52 @@ void call_function(Activation& act) {
         act.commit();
 }
 
-// The commonest expressions, lying whole in the buffer, taken where their text
-// already is: a literal in the buffer, a variable's text or part of it (LEFT, RIGHT,
-// MID), a variable joined with a literal. Each is what the evaluator would make of
-// these bytes, short enough that no limit cuts it. False, with nothing read, for any
-// other expression.
-[[gnu::always_inline]] inline bool store_in_place(Runtime& rt, std::uint16_t index) {
-    ProgramStream& ps = rt.prog;
-    VariableStore& vars = rt.vars;
-    const std::uint8_t* p = ps.cursor();
-    std::ptrdiff_t avail = ps.limit() - p;
-    if (avail < 4 || rt.eval_depth >= kMaxEvalDepth) return false;
-    switch (p[0]) {
-        case 10: {
-            std::size_t length = std::size_t(p[1] | (p[2] << 8));
-            if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) break;
-            ps.set_cursor(p + length + 4);
-            vars.store_string(index, literal_text(p + 3, length), {});
-            return true;
-        }
-        case 20: {
-            std::string_view text = vars.string(std::uint16_t(p[1] | (p[2] << 8)));
-            if (text.size() > kLargeText) break;
-            if (p[3] == 29) {
-                ps.set_cursor(p + 4);
-                vars.store_string(index, text, {});
-                return true;
-            }
-            if (p[3] != 10 || avail < 8) break;
-            std::size_t length = std::size_t(p[4] | (p[5] << 8));
-            if (avail < std::ptrdiff_t(length) + 8 || p[6 + length] != 44 || p[7 + length] != 29) break;
-            std::string_view tail = literal_text(p + 6, length);
-            if (text.size() + tail.size() > kLargeText) break;
-            ps.set_cursor(p + length + 8);
-            vars.store_string(index, text, tail);
-            return true;
-        }
-        case 33: {
-            // The function's arguments are one activation deeper.
-            if (rt.eval_depth + 1 >= kMaxEvalDepth) break;
-            std::string_view text;
-            std::ptrdiff_t length = substring_of_scalar(vars, p, avail, text);
-            if (length == 0) break;
-            ps.set_cursor(p + length);
-            vars.store_string(index, text, {});
-            return true;
-        }
-        default:
-            break;
-    }
-    return false;
-}
+}  // namespace
 
-[[gnu::noinline]] void store_evaluated(Runtime& rt, std::uint16_t index) {
+void store_evaluated(Runtime& rt, std::uint16_t index) {
     TextBuffer value(rt);
     eval_string(rt, value);
     rt.vars.store_string(index, value.str());
 }
 
-}  // namespace
+// A literal.
+void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::size_t length = std::size_t(p[1] | (p[2] << 8));
+    if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length + 4);
+    rt.vars.store_string(index, literal_text(p + 3, length), {});
+}
 
-void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
-    if (!store_in_place(rt, index)) store_evaluated(rt, index);
+// A variable, alone or joined with a literal.
+void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::string_view text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+    if (text.size() <= kLargeText) {
+        if (p[3] == 29) {
+            rt.prog.set_cursor(p + 4);
+            return rt.vars.store_string(index, text, {});
+        }
+        if (p[3] == 10 && avail >= 8) {
+            std::size_t length = std::size_t(p[4] | (p[5] << 8));
+            if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == 44 && p[7 + length] == 29) {
+                std::string_view tail = literal_text(p + 6, length);
+                if (text.size() + tail.size() <= kLargeText) {
+                    rt.prog.set_cursor(p + length + 8);
+                    return rt.vars.store_string(index, text, tail);
+                }
+            }
+        }
+    }
+    store_evaluated(rt, index);
+}
+
+// LEFT, RIGHT or MID of a variable with plain numbers.
+void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::string_view text;
+    // The function's arguments are one activation deeper.
+    std::ptrdiff_t length = rt.eval_depth + 1 < kMaxEvalDepth ? substring_of_scalar(rt.vars, p, avail, text) : 0;
+    if (length == 0) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length);
+    rt.vars.store_string(index, text, {});
 }
 
 std::int32_t eval_string(Runtime& rt, std::string& out) {

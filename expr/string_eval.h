@@ -15,9 +15,4 @@ std::int32_t eval_string(Runtime& rt, std::string& out);
 // nor the budget of all live texts can come into play below it).
 constexpr std::size_t kLargeText = std::size_t(1) << 16;
 
-// Reads a string expression and stores its text into string scalar `index` by the
-// string store rule (the target looked up once the text exists), as eval_string into
-// a buffer and then VariableStore::store_string would. The commonest expressions are
-// taken where their text already is, with no buffer and no copy but the store's.
-void eval_string_into_scalar(Runtime& rt, std::uint16_t index);
 }  // namespace rt

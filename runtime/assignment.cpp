@@ -2,6 +2,7 @@
 // looked up only after the value exists, so declarations made while evaluating count.
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "expr/string_store.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
