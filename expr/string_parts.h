@@ -20,24 +20,41 @@ inline std::size_t count_of(std::int32_t n) {
 }
 
 // The results of LEFT, RIGHT and MID: parts of their text.
-inline std::string_view left_of(std::string_view s, double n) {
-    return std::string_view(s.data(), std::min(count_of(to_int32(n)), s.size()));
-}
+inline std::string_view left_of(std::string_view s, std::int32_t n);
+inline std::string_view right_of(std::string_view s, std::int32_t n);
+inline std::string_view left_of(std::string_view s, double n) { return left_of(s, to_int32(n)); }
+inline std::string_view right_of(std::string_view s, double n) { return right_of(s, to_int32(n)); }
 
-inline std::string_view right_of(std::string_view s, double n) {
-    std::size_t keep = std::min(count_of(to_int32(n)), s.size());
-    return std::string_view(s.data() + (s.size() - keep), keep);
-}
-
-inline std::string_view mid_of(std::string_view s, double p, double k) {
-    std::int64_t a = to_int32(p);
-    std::int64_t end = to_int32(k + double(a));
+// MID from its first position a and its end position (both 1-based, end exclusive).
+inline std::string_view mid_range(std::string_view s, std::int64_t a, std::int64_t end) {
     std::int64_t length = std::int64_t(s.size());
     std::int64_t first = std::max<std::int64_t>(a - 1, 0);
     std::int64_t last = end - 1;
     if (last < 0 || last > length) last = length;  // a negative end reaches the end of the text
     if (first >= last) return {};
     return std::string_view(s.data() + first, std::size_t(last - first));
+}
+
+inline std::string_view mid_of(std::string_view s, double p, double k) {
+    std::int64_t a = to_int32(p);
+    return mid_range(s, a, to_int32(k + double(a)));
+}
+
+// The same for integer arguments: the sum taken in double precision is exact, and
+// its conversion gives -2147483648 out of range.
+inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t k) {
+    std::int64_t end = std::int64_t(p) + k;
+    if (end < INT32_MIN || end > INT32_MAX) end = INT32_MIN;
+    return mid_range(s, p, end);
+}
+
+inline std::string_view left_of(std::string_view s, std::int32_t n) {
+    return std::string_view(s.data(), std::min(count_of(n), s.size()));
+}
+
+inline std::string_view right_of(std::string_view s, std::int32_t n) {
+    std::size_t keep = std::min(count_of(n), s.size());
+    return std::string_view(s.data() + (s.size() - keep), keep);
 }
 
 // A literal's text: its bytes up to the first zero byte.
@@ -95,6 +112,21 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     if (code < 10 || code > 12) return 0;
     std::string_view s = vars.string(std::uint16_t(p[4] | (p[5] << 8)));
     if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
+    // The compiler's integer constants (code 14) taken as integers.
+    if (p[7] == 14 && avail >= 14 && p[12] == 29) {
+        std::int32_t a, b;
+        std::memcpy(&a, p + 8, 4);
+        if (code != 12) {
+            if (p[13] != 29) return 0;
+            text = code == 10 ? left_of(s, a) : right_of(s, a);
+            return 14;
+        }
+        if (avail >= 20 && p[13] == 14 && p[18] == 29 && p[19] == 29) {
+            std::memcpy(&b, p + 14, 4);
+            text = mid_of(s, a, b);
+            return 20;
+        }
+    }
     std::ptrdiff_t at = 7;
     double a, b = 0;
     int length = plain_number_at(vars, p + at, avail - at, a);

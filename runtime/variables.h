@@ -53,7 +53,7 @@ public:
     [[gnu::always_inline]] void assign(std::string_view head, std::string_view tail, std::size_t m);
 
 private:
-    void grow(std::string_view head, std::string_view tail, std::size_t h, std::size_t t);
+    void grow(std::string_view head, std::string_view tail, std::size_t m);
 
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
@@ -86,12 +86,9 @@ private:
 }
 
 [[gnu::always_inline]] inline void ScalarText::assign(std::string_view head, std::string_view tail, std::size_t m) {
+    if (m > capacity_) return grow(head, tail, m);
     std::size_t h = std::min(head.size(), m);
     std::size_t t = m - h;
-    if (m > capacity_) {
-        grow(head, tail, h, t);
-        return;
-    }
     char* d = data_.get();
     if (head.data() != d) move_bytes(d, head.data(), h);
     if (!tail.empty()) move_bytes(d + h, tail.data(), t);
