@@ -10,8 +10,6 @@
 // ends the expression. Code 45 has no meaning here and is skipped.
 #include "expr/string_eval.h"
 
-#include <cstring>
-
 #include "expr/numeric_eval.h"
 #include "expr/string_parts.h"
 #include "expr/string_store.h"

@@ -1,7 +1,6 @@
 // The string functions. Each reads its own arguments and writes its result into `out`.
 // Generated texts (STRING, SPACE) are limited to kMaxTextLength characters.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 

@@ -19,9 +19,17 @@ inline std::size_t count_of(std::int32_t n) {
     return std::min<std::size_t>(std::size_t(n), kMaxTextLength);
 }
 
-// The results of LEFT, RIGHT and MID: parts of their text.
-inline std::string_view left_of(std::string_view s, std::int32_t n);
-inline std::string_view right_of(std::string_view s, std::int32_t n);
+// The results of LEFT, RIGHT and MID: parts of their text, for numbers and for the
+// integers they convert to.
+inline std::string_view left_of(std::string_view s, std::int32_t n) {
+    return std::string_view(s.data(), std::min(count_of(n), s.size()));
+}
+
+inline std::string_view right_of(std::string_view s, std::int32_t n) {
+    std::size_t keep = std::min(count_of(n), s.size());
+    return std::string_view(s.data() + (s.size() - keep), keep);
+}
+
 inline std::string_view left_of(std::string_view s, double n) { return left_of(s, to_int32(n)); }
 inline std::string_view right_of(std::string_view s, double n) { return right_of(s, to_int32(n)); }
 
@@ -46,15 +54,6 @@ inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t 
     std::int64_t end = std::int64_t(p) + k;
     if (end < INT32_MIN || end > INT32_MAX) end = INT32_MIN;
     return mid_range(s, p, end);
-}
-
-inline std::string_view left_of(std::string_view s, std::int32_t n) {
-    return std::string_view(s.data(), std::min(count_of(n), s.size()));
-}
-
-inline std::string_view right_of(std::string_view s, std::int32_t n) {
-    std::size_t keep = std::min(count_of(n), s.size());
-    return std::string_view(s.data() + (s.size() - keep), keep);
 }
 
 // A literal's text: its bytes up to the first zero byte.
