@@ -112,7 +112,7 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     std::string_view s = vars.string(std::uint16_t(p[4] | (p[5] << 8)));
     if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
     // The compiler's integer constants (code 14) taken as integers.
-    if (p[7] == 14 && avail >= 14 && p[12] == 29) {
+    if (avail >= 14 && p[7] == 14 && p[12] == 29) {
         std::int32_t a, b;
         std::memcpy(&a, p + 8, 4);
         if (code != 12) {

@@ -133,6 +133,9 @@ bc::Program shapes_program(std::size_t padding) {
     p.let(5, Str::call(0, 11, {Str::var(0).encode(), Num::var(0).encode()}));
     p.let(6, Str::call(0, 12, {Str::var(0).encode(), Num::u8(2).encode(), Num::i16(5).encode()}));
     p.let(7, Str::call(0, 23, {Str::call(0, 12, {Str::var(0).encode(), Num::i32(3).encode(), Num::i32(2).encode()}).encode()}));
+    // A literal or a variable alone as a function's argument is copied straight.
+    p.let(8, Str::call(0, 24, {Str::lit("AbC").encode()}));
+    p.let(9, Str::call(0, 23, {Str::var(0).encode()}));
     p.end();
     return p;
 }
@@ -148,12 +151,14 @@ TEST(StringStoreInPlace, StatementsAcrossTheStreamBufferEndAgreeWithAWholeBuffer
                                                "abcd",
                                                "hij",
                                                "bcdef",
-                                               "CD"};
+                                               "CD",
+                                               "abc",
+                                               "ABCDEFGHIJ"};
     std::size_t body = shapes_program(0).finish().size();
     std::string path = testkit::temp_dir() + "/edge.image";
     testkit::Harness memory;
     memory.run(shapes_program(0));
-    for (int v = 0; v < 8; ++v) ASSERT_EQ(memory.runtime().vars.string(std::uint32_t(v)), expected[std::size_t(v)]);
+    for (std::size_t v = 0; v < expected.size(); ++v) ASSERT_EQ(memory.runtime().vars.string(std::uint32_t(v)), expected[v]);
     for (std::size_t end = 0; end < body; ++end) {
         std::size_t padding = rt::ProgramStream::kWindowSize + end - body;
         bc::Program p = shapes_program(padding);
@@ -171,7 +176,8 @@ TEST(StringStoreInPlace, StatementsAcrossTheStreamBufferEndAgreeWithAWholeBuffer
         rt::Runtime run(platform);
         ASSERT_EQ(rt::load_image(run, path), rt::LoadResult::ok);
         rt::run_program(run);
-        for (int v = 0; v < 8; ++v) ASSERT_EQ(run.vars.string(std::uint32_t(v)), expected[std::size_t(v)]) << "end " << end << " string " << v;
+        for (std::size_t v = 0; v < expected.size(); ++v)
+            ASSERT_EQ(run.vars.string(std::uint32_t(v)), expected[v]) << "end " << end << " string " << v;
     }
 }
 
