@@ -1,7 +1,8 @@
 // Checks that the string assignment's in-place paths agree with the general ones.
 // A store of a literal, a variable, a variable joined with a literal, or LEFT, RIGHT
-// or MID of a variable with plain numbers is taken where its text lies, and LEFT,
-// RIGHT and MID read such arguments in place inside any expression. Each expression
+// or MID of a variable with plain numbers is taken where its text lies; LEFT, RIGHT
+// and MID read such arguments in place inside any expression, and a variable or a
+// literal alone is copied straight wherever it is evaluated. Each expression
 // is also written with no-op calls inside it (33, 7, 99 in a text, 33, 9, 99 in a
 // number: both bytes consumed, nothing pushed), which keeps its value but sends it
 // down the general evaluator; all variables must come out the same.
@@ -66,13 +67,25 @@ std::string random_text(std::mt19937& r) {
 Bytes expression(std::mt19937& r, Form form) {
     Bytes b;
     std::uint16_t var = std::uint16_t(r() % kStrings);
-    switch (r() % 6) {
+    Form inner = form == Form::general_outside ? Form::plain : form;
+    switch (r() % 7) {
         case 0: b = Str::lit(random_text(r)).items(); break;
         case 1: b = Str::var(var).items(); break;
         case 2: b = (Str::var(var) + Str::lit(random_text(r))).items(); break;
+        case 3: {
+            // LCASE of a variable or a literal alone.
+            b = {33, 0, 24};
+            if (r() % 2) {
+                bc::append(b, text_arg(var, inner));
+            } else {
+                bc::append(b, Str::lit(random_text(r)).items());
+                if (inner == Form::general) bc::append(b, kTextNoOp);
+                b.push_back(29);
+            }
+            break;
+        }
         default: {
             std::uint8_t code = std::uint8_t(10 + r() % 3);
-            Form inner = form == Form::general_outside ? Form::plain : form;
             b = {33, 0, code};
             bc::append(b, text_arg(var, inner));
             bc::append(b, number_arg(plain_number(r), inner));
