@@ -11,6 +11,8 @@
 #include "expr/string_eval.h"
 
 #include "expr/numeric_eval.h"
+#include "expr/string_parts.h"
+#include "expr/string_store.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -20,8 +22,6 @@ namespace rt {
 namespace {
 
 constexpr int kStringStackSize = 100;
-// Texts above this size are checked against the budget of all live texts.
-constexpr std::size_t kLargeText = std::size_t(1) << 16;
 
 // The texts of one activation. Entry 0, the result, is the caller's buffer itself:
 // once pushed it is never removed (joins and comparisons remove the top entry only,
@@ -124,11 +124,84 @@ void call_function(Activation& act) {
 
 }  // namespace
 
+void store_evaluated(Runtime& rt, std::uint16_t index) {
+    TextBuffer value(rt);
+    eval_string(rt, value);
+    rt.vars.store_string(index, value.str(), {});
+}
+
+// A literal.
+void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::size_t length = std::size_t(p[1] | (p[2] << 8));
+    if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length + 4);
+    rt.vars.store_string(index, literal_text(p + 3, length), {});
+}
+
+// A variable, alone or joined with a literal.
+void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::string_view text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+    if (text.size() <= kLargeText) {
+        if (p[3] == 29) {
+            rt.prog.set_cursor(p + 4);
+            return rt.vars.store_string(index, text, {});
+        }
+        if (p[3] == 10 && avail >= 8) {
+            std::size_t length = std::size_t(p[4] | (p[5] << 8));
+            if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == 44 && p[7 + length] == 29) {
+                std::string_view tail = literal_text(p + 6, length);
+                if (text.size() + tail.size() <= kLargeText) {
+                    rt.prog.set_cursor(p + length + 8);
+                    return rt.vars.store_string(index, text, tail);
+                }
+            }
+        }
+    }
+    store_evaluated(rt, index);
+}
+
+// LEFT, RIGHT or MID of a variable with plain numbers.
+void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+    std::string_view text;
+    // The function's arguments are one activation deeper.
+    std::ptrdiff_t length = rt.eval_depth + 1 < kMaxEvalDepth ? substring_of_scalar(rt.vars, p, avail, text) : 0;
+    if (length == 0) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length);
+    rt.vars.store_string(index, text, {});
+}
+
+// The commonest expressions of all, a variable or a literal alone, lying whole in the
+// buffer: copied straight into `out`, as the loop below would copy them (short enough
+// that no limit cuts them). False, with nothing read, for anything else.
+[[gnu::always_inline]] inline bool copy_alone(Runtime& rt, std::string& out) {
+    ProgramStream& ps = rt.prog;
+    const std::uint8_t* p = ps.cursor();
+    std::ptrdiff_t avail = ps.limit() - p;
+    if (avail < 4) return false;
+    if (p[0] == 20) {
+        if (p[3] != 29) return false;
+        std::string_view text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+        if (text.size() > kLargeText) return false;
+        out.assign(text);
+        ps.set_cursor(p + 4);
+        return true;
+    }
+    if (p[0] == 10) {
+        std::size_t length = std::size_t(p[1] | (p[2] << 8));
+        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return false;
+        out.assign(literal_text(p + 3, length));
+        ps.set_cursor(p + length + 4);
+        return true;
+    }
+    return false;
+}
+
 std::int32_t eval_string(Runtime& rt, std::string& out) {
     if (rt.eval_depth >= kMaxEvalDepth) {
         out.clear();
         return rt.truth_stack[0];
     }
+    if (copy_alone(rt, out)) return rt.truth_stack[0];
     ++rt.eval_depth;
     struct DepthGuard {
         Runtime& rt;
@@ -154,8 +227,7 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                 if (ps.limit() - p > std::ptrdiff_t(length)) {
                     // The text and the byte after it are in the buffer: taken from
                     // there, and joined straight onto the text below when a join follows.
-                    std::string_view text(reinterpret_cast<const char*>(p), length);
-                    text = text.substr(0, text.find('\0'));
+                    std::string_view text = literal_text(p, length);
                     if (p[length] == 44 && act.can_join_in_place(text)) {
                         act.join_onto_top(text);
                         ps.set_cursor(p + length + 1);

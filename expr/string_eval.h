@@ -3,10 +3,16 @@
 // and returns the truth value (-1 or 0) left in entry 0 of the shared truth stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace rt {
 struct Runtime;
 std::int32_t eval_string(Runtime& rt, std::string& out);
+
+// Texts up to this size are never cut when pushed or joined (neither the text limit
+// nor the budget of all live texts can come into play below it).
+constexpr std::size_t kLargeText = std::size_t(1) << 16;
+
 }  // namespace rt

@@ -2,9 +2,11 @@
 // Generated texts (STRING, SPACE) are limited to kMaxTextLength characters.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "expr/string_parts.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -14,47 +16,89 @@ namespace rt {
 
 namespace {
 
-std::size_t count_of(std::int32_t n) {
-    if (n <= 0) return 0;
-    return std::min<std::size_t>(std::size_t(n), kMaxTextLength);
-}
-
 // The key byte of a key: its character, or its scan code for keys without one.
 void append_key(std::string& out, int key) {
     int byte = key >= 256 ? key - 256 : key;
     if (byte > 0 && byte < 256 && out.size() < kMaxTextLength) out.push_back(char(byte));
 }
 
+// A plain numeric argument at the stream's position, read; false, with nothing read,
+// for any other form or where the evaluator would not start (nested too deep).
+bool plain_number(Runtime& rt, double& v) {
+    ProgramStream& ps = rt.prog;
+    if (rt.eval_depth >= kMaxEvalDepth) return false;
+    int length = plain_number_at(rt.vars, ps.cursor(), ps.limit() - ps.cursor(), v);
+    if (length == 0) return false;
+    ps.set_cursor(ps.cursor() + length);
+    return true;
+}
+
+// The text argument of LEFT, RIGHT and MID, with the numeric arguments after it.
+// A string scalar on its own (code 20, its index, the terminator) is used where it
+// is, not copied: no expression changes a scalar's text, so reading it when the
+// function needs it gives the text the copy would have held. The copy is still made,
+// into a pool buffer, before any numeric argument that needs the full evaluator,
+// because that evaluation can make texts of its own and they are measured against
+// the budget of all live texts, this one included. Any other text argument is
+// evaluated into a pool buffer as usual.
+class TextArgument {
+public:
+    explicit TextArgument(Runtime& rt) : rt_(rt) {
+        ProgramStream& ps = rt.prog;
+        const std::uint8_t* p = ps.cursor();
+        if (ps.limit() - p >= 4 && p[0] == 20 && p[3] == 29 && rt.eval_depth < kMaxEvalDepth) {
+            index_ = std::uint16_t(p[1] | (p[2] << 8));
+            // A longer text would be measured against the limits when copied.
+            if (rt.vars.string(index_).size() <= kLargeText) {
+                ps.set_cursor(p + 4);
+                return;
+            }
+        }
+        buffer_ = &rt.texts.take();
+        eval_string(rt, *buffer_);
+    }
+    ~TextArgument() {
+        if (buffer_) rt_.texts.give_back();
+    }
+    TextArgument(const TextArgument&) = delete;
+    TextArgument& operator=(const TextArgument&) = delete;
+
+    double number() {
+        double v;
+        if (plain_number(rt_, v)) return v;
+        if (!buffer_) {
+            buffer_ = &rt_.texts.take();
+            buffer_->assign(rt_.vars.string(index_));
+        }
+        return eval_numeric(rt_);
+    }
+    std::string_view text() const { return buffer_ ? std::string_view(*buffer_) : rt_.vars.string(index_); }
+
+private:
+    Runtime& rt_;
+    std::string* buffer_ = nullptr;
+    std::uint16_t index_ = 0;
+};
+
 }  // namespace
 
 void fn_LEFT(Runtime& rt, std::string& out) {
-    TextBuffer s(rt);
-    eval_string(rt, s);
-    std::int32_t n = to_int32(eval_numeric(rt));
-    out.assign(s.str(), 0, count_of(n));
+    TextArgument s(rt);
+    double n = s.number();
+    out.assign(left_of(s.text(), n));
 }
 
 void fn_RIGHT(Runtime& rt, std::string& out) {
-    TextBuffer s(rt);
-    eval_string(rt, s);
-    std::int32_t n = to_int32(eval_numeric(rt));
-    std::size_t keep = std::min(count_of(n), s.str().size());
-    out.assign(s.str(), s.str().size() - keep, keep);
+    TextArgument s(rt);
+    double n = s.number();
+    out.assign(right_of(s.text(), n));
 }
 
 void fn_MID(Runtime& rt, std::string& out) {
-    TextBuffer s(rt);
-    eval_string(rt, s);
-    double p = eval_numeric(rt);
-    double k = eval_numeric(rt);
-    std::int64_t a = to_int32(p);
-    std::int64_t end = to_int32(k + double(a));
-    std::int64_t length = std::int64_t(s.str().size());
-    std::int64_t first = std::max<std::int64_t>(a - 1, 0);
-    std::int64_t last = end - 1;
-    if (last < 0 || last > length) last = length;  // a negative end reaches the end of the text
-    out.clear();
-    if (first < last) out.assign(s.str(), std::size_t(first), std::size_t(last - first));
+    TextArgument s(rt);
+    double p = s.number();
+    double k = s.number();
+    out.assign(mid_of(s.text(), p, k));
 }
 
 void fn_INPUTCHARS(Runtime& rt, std::string& out) {

@@ -2,6 +2,7 @@
 // looked up only after the value exists, so declarations made while evaluating count.
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "expr/string_store.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -17,9 +18,7 @@ void stmt_LET(Runtime& rt) {
         rt.vars.set_numeric(index, convert_for_type(type, v));
     } else if (type == 10) {
         std::uint16_t index = ps.read_u16();
-        TextBuffer value(rt);
-        eval_string(rt, value);
-        rt.vars.store_string(index, value.str());
+        eval_string_into_scalar(rt, index);
     } else if (type == 30) {
         int kind = ps.read_byte();
         if (kind != 10 && kind != 12) return;

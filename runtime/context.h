@@ -83,10 +83,13 @@ constexpr std::size_t kKeptCapacity = std::size_t(1) << 20;
 class TextPool {
 public:
     std::string& take() {
-        if (used_ == pool_.size()) pool_.push_back(std::make_unique<std::string>());
+        if (used_ == pool_.size()) [[unlikely]]
+            grow();
         std::string& s = *pool_[used_++];
-        s.clear();
-        if (s.capacity() > kKeptCapacity) std::string().swap(s);  // a huge text's memory goes back
+        if (s.capacity() > kKeptCapacity) [[unlikely]]
+            std::string().swap(s);  // a huge text's memory goes back
+        else
+            s.clear();
         return s;
     }
     // Cuts `s` so that the texts in use together stay within kMaxLiveText.
@@ -105,6 +108,8 @@ public:
     void set_used(std::size_t n) { used_ = n; }
 
 private:
+    [[gnu::noinline]] void grow() { pool_.push_back(std::make_unique<std::string>()); }
+
     // Each buffer has its own allocation, so references stay valid as the pool grows.
     std::vector<std::unique_ptr<std::string>> pool_;
     std::size_t used_ = 0;

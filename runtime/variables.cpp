@@ -19,15 +19,19 @@ void VariableStore::assign_text(std::string& dst, std::string_view v) {
     dst.assign(v);
 }
 
-void VariableStore::store_string(std::uint32_t i, std::string_view value) {
-    if (i >= kScalarCount) return;
-    StringScalar& s = strings_[i];
-    if (s.exists && s.declared_length != 0) {
-        assign_text(s.value, value.substr(0, s.declared_length));
-        return;
-    }
-    s.exists = true;
-    assign_text(s.value, value);
+void ScalarText::grow(std::string_view head, std::string_view tail, std::size_t m) {
+    std::size_t h = std::min(head.size(), m);
+    std::size_t t = m - h;
+    // Doubling, as a std::string grows, so a text built up piece by piece is copied
+    // only a few times.
+    std::size_t capacity = std::max({m, 2 * capacity_, std::size_t(16)});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    // The sources may lie in the old buffer, which lives until the copies are made.
+    if (h) std::memcpy(data.get(), head.data(), h);
+    if (t) std::memcpy(data.get() + h, tail.data(), t);
+    data_ = std::move(data);
+    capacity_ = capacity;
+    size_ = m;
 }
 
 void VariableStore::declare_string(std::uint32_t i, std::uint32_t declared_length) {

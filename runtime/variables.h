@@ -11,9 +11,12 @@
 // - all the text held in string variables together is limited to kMaxStringBytes.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +34,71 @@ constexpr std::int64_t kMaxTotalStringElements = std::int64_t(1) << 22;
 // that would pass it keeps only what fits.
 constexpr std::size_t kMaxStringBytes = std::size_t(1) << 28;
 
+// A string variable's text in a buffer of its own, grown as a text needs it and kept
+// at that size (as a std::string's is). Short texts are copied inline: storing into a
+// variable is the commonest thing a text does.
+class ScalarText {
+public:
+    ScalarText() = default;
+    ScalarText(const ScalarText&) = delete;
+    ScalarText& operator=(const ScalarText&) = delete;
+    ScalarText(ScalarText&&) = default;
+    ScalarText& operator=(ScalarText&&) = default;
+
+    std::size_t size() const { return size_; }
+    operator std::string_view() const { return std::string_view(data_.get(), size_); }
+    void clear() { size_ = 0; }
+    // Replaces the text with the first m bytes of head + tail (m at most their total
+    // length). head may lie inside this text; tail must not.
+    [[gnu::always_inline]] void assign(std::string_view head, std::string_view tail, std::size_t m);
+
+private:
+    void grow(std::string_view head, std::string_view tail, std::size_t m);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Copies n bytes; the source may overlap the destination. Short copies are made with
+// a few loads and stores (all loads first), without a call.
+[[gnu::always_inline]] inline void move_bytes(char* dst, const char* src, std::size_t n) {
+    if (n > 16) {
+        std::memmove(dst, src, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else if (n > 0) {
+        char a = src[0], b = src[n / 2], c = src[n - 1];
+        dst[0] = a;
+        dst[n / 2] = b;
+        dst[n - 1] = c;
+    }
+}
+
+[[gnu::always_inline]] inline void ScalarText::assign(std::string_view head, std::string_view tail, std::size_t m) {
+    if (m > capacity_) return grow(head, tail, m);
+    std::size_t h = std::min(head.size(), m);
+    std::size_t t = m - h;
+    char* d = data_.get();
+    if (head.data() != d) move_bytes(d, head.data(), h);
+    if (!tail.empty()) move_bytes(d + h, tail.data(), t);
+    size_ = m;
+}
+
 struct StringScalar {
     bool exists = false;               // has a buffer
     std::uint32_t declared_length = 0; // 0 = growable
-    std::string value;
+    ScalarText value;
 };
 
 struct NumericArray {
@@ -70,7 +134,22 @@ public:
     }
     StringScalar* string_entry(std::uint32_t i) { return i < kScalarCount ? &strings_[i] : nullptr; }
     // The string store rule: cut to the declared length, or the whole value.
-    void store_string(std::uint32_t i, std::string_view value);
+    void store_string(std::uint32_t i, std::string_view value) { store_string(i, value, {}); }
+    // The same for the value head + tail (tail never lies in a string variable; head
+    // may be the target's own text or part of it).
+    [[gnu::always_inline]] void store_string(std::uint32_t i, std::string_view head, std::string_view tail) {
+        if (i >= kScalarCount) return;
+        StringScalar& s = strings_[i];
+        std::size_t m = head.size() + tail.size();
+        if (s.exists && s.declared_length != 0) m = std::min<std::size_t>(m, s.declared_length);
+        s.exists = true;
+        // Within the budget of all text held in string variables.
+        std::size_t old = s.value.size();
+        std::size_t room = kMaxStringBytes - (string_bytes_ - old);
+        if (m > room) m = room;
+        string_bytes_ = string_bytes_ - old + m;
+        s.value.assign(head, tail, m);
+    }
     void declare_string(std::uint32_t i, std::uint32_t declared_length);  // DIM type 10
 
     // Arrays. Slots are element index minus lower bound, computed in 64 bits.

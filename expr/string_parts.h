@@ -1,0 +1,144 @@
+// Pieces shared by the string evaluator and the string functions: the results of
+// LEFT, RIGHT and MID, a literal's text, and the plainest numeric argument read in
+// place, with the commonest whole expressions that need no evaluation at all.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "expr/string_eval.h"
+#include "runtime/context.h"
+#include "runtime/convert.h"
+
+namespace rt {
+
+// A count taken from a number: 0 for none or fewer, at most kMaxTextLength.
+inline std::size_t count_of(std::int32_t n) {
+    if (n <= 0) return 0;
+    return std::min<std::size_t>(std::size_t(n), kMaxTextLength);
+}
+
+// The results of LEFT, RIGHT and MID: parts of their text, for numbers and for the
+// integers they convert to.
+inline std::string_view left_of(std::string_view s, std::int32_t n) {
+    return std::string_view(s.data(), std::min(count_of(n), s.size()));
+}
+
+inline std::string_view right_of(std::string_view s, std::int32_t n) {
+    std::size_t keep = std::min(count_of(n), s.size());
+    return std::string_view(s.data() + (s.size() - keep), keep);
+}
+
+inline std::string_view left_of(std::string_view s, double n) { return left_of(s, to_int32(n)); }
+inline std::string_view right_of(std::string_view s, double n) { return right_of(s, to_int32(n)); }
+
+// MID from its first position a and its end position (both 1-based, end exclusive).
+inline std::string_view mid_range(std::string_view s, std::int64_t a, std::int64_t end) {
+    std::int64_t length = std::int64_t(s.size());
+    std::int64_t first = std::max<std::int64_t>(a - 1, 0);
+    std::int64_t last = end - 1;
+    if (last < 0 || last > length) last = length;  // a negative end reaches the end of the text
+    if (first >= last) return {};
+    return std::string_view(s.data() + first, std::size_t(last - first));
+}
+
+inline std::string_view mid_of(std::string_view s, double p, double k) {
+    std::int64_t a = to_int32(p);
+    return mid_range(s, a, to_int32(k + double(a)));
+}
+
+// The same for integer arguments: the sum taken in double precision is exact, and
+// its conversion gives -2147483648 out of range.
+inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t k) {
+    std::int64_t end = std::int64_t(p) + k;
+    if (end < INT32_MIN || end > INT32_MAX) end = INT32_MIN;
+    return mid_range(s, p, end);
+}
+
+// A literal's text: its bytes up to the first zero byte.
+inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) {
+    const char* text = reinterpret_cast<const char*>(p);
+    if (length <= 16) {
+        std::size_t n = 0;
+        while (n < length && text[n] != 0) ++n;
+        return std::string_view(text, n);
+    }
+    const void* zero = std::memchr(text, 0, length);
+    return std::string_view(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : length);
+}
+
+// A numeric argument in its plainest forms (an integer literal of code 11, 12 or 14,
+// or a numeric scalar, then the terminator) at p, with `avail` bytes in the buffer
+// from p: its value, as the numeric evaluator would give it, and its length with the
+// terminator; 0 for any other form or when it does not lie in the buffer.
+inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail, double& v) {
+    if (avail < 6) return 0;  // the longest form; a shorter one this near the end is left alone
+    switch (p[0]) {
+        case 11:
+            if (p[2] != 29) return 0;
+            v = double(p[1]);
+            return 3;
+        case 12:
+            if (p[3] != 29) return 0;
+            v = double(std::int16_t(std::uint16_t(p[1] | (p[2] << 8))));
+            return 4;
+        case 14: {
+            if (p[5] != 29) return 0;
+            std::int32_t x;
+            std::memcpy(&x, p + 1, 4);
+            v = double(x);
+            return 6;
+        }
+        case 22:
+            if (p[3] != 29) return 0;
+            v = vars.numeric(std::uint16_t(p[1] | (p[2] << 8)));
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// LEFT, RIGHT or MID of a string scalar with plain numeric arguments, forming the
+// whole expression (up to its terminator) at p, with `avail` bytes in the buffer:
+// its text, part of the scalar's text, and the expression's length; 0 for any other
+// shape. The call's arguments are read one level deeper than the expression, so the
+// caller makes sure that level is allowed.
+[[gnu::always_inline]] inline std::ptrdiff_t substring_of_scalar(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
+                                                           std::string_view& text) {
+    if (avail < 7 || p[0] != 33 || p[1] != 0 || p[3] != 20 || p[6] != 29) return 0;
+    int code = p[2];
+    if (code < 10 || code > 12) return 0;
+    std::string_view s = vars.string(std::uint16_t(p[4] | (p[5] << 8)));
+    if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
+    // The compiler's integer constants (code 14) taken as integers.
+    if (avail >= 14 && p[7] == 14 && p[12] == 29) {
+        std::int32_t a, b;
+        std::memcpy(&a, p + 8, 4);
+        if (code != 12) {
+            if (p[13] != 29) return 0;
+            text = code == 10 ? left_of(s, a) : right_of(s, a);
+            return 14;
+        }
+        if (avail >= 20 && p[13] == 14 && p[18] == 29 && p[19] == 29) {
+            std::memcpy(&b, p + 14, 4);
+            text = mid_of(s, a, b);
+            return 20;
+        }
+    }
+    std::ptrdiff_t at = 7;
+    double a, b = 0;
+    int length = plain_number_at(vars, p + at, avail - at, a);
+    if (length == 0) return 0;
+    at += length;
+    if (code == 12) {
+        length = plain_number_at(vars, p + at, avail - at, b);
+        if (length == 0) return 0;
+        at += length;
+    }
+    if (at >= avail || p[at] != 29) return 0;
+    text = code == 10 ? left_of(s, a) : code == 11 ? right_of(s, a) : mid_of(s, a, b);
+    return at + 1;
+}
+
+}  // namespace rt
