@@ -102,14 +102,16 @@ bool stream_operand(Runtime& rt, int c, double& value) {
     const std::uint8_t* const limit = ps.limit();
     if (limit - p < kLongestPlainItem) return false;
     const std::uint8_t* const last = plain_last(p, limit);
-    double v[kPlainStack];
+    double slots[kPlainStack + 1];
+    double* const v = slots + 1;
     double* sp = v;
+    double t = 0.0;
     const int for_depth = rt.for_depth;
     double a, b;
     RT_PLAIN_NEXT();
 #include "expr/numeric_plain.inc"
 plain_end:
-    result = sp > v ? v[0] : 0.0;
+    result = RT_PLAIN_VALUE();
     ps.set_cursor(p);
     return true;
 plain_give_up:

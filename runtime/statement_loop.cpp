@@ -72,8 +72,10 @@ void loop_with_fast_paths(Runtime& rt) {
     const std::uint8_t* stmt = nullptr;
     const std::uint8_t* p = nullptr;
     const std::uint8_t* last = nullptr;
-    double v[kPlainStack];
+    double slots[kPlainStack + 1];
+    double* const v = slots + 1;
     double* sp = v;
+    double t = 0.0;
     int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
     double a = 0, b = 0;
 
@@ -86,18 +88,27 @@ void loop_with_fast_paths(Runtime& rt) {
         for_depth = rt.for_depth; \
         sp = v; \
         if (ps.limit() - p >= kShortReach) { \
-            const int pushed = short_expression(rt, p, v); \
+            double pushed_values[2]; \
+            const int pushed = short_expression(rt, p, pushed_values); \
             if (pushed == 0) { \
+                t = pushed_values[0]; \
                 sp = v + 1; \
                 goto then; \
             } \
-            if (pushed > 0) sp = v + pushed; \
+            if (pushed == 1) { \
+                t = pushed_values[0]; \
+                sp = v + 1; \
+            } else if (pushed == 2) { \
+                v[0] = pushed_values[0]; \
+                t = pushed_values[1]; \
+                sp = v + 2; \
+            } \
         } \
         last = plain_last((from), ps.limit()); \
         RT_PLAIN_NEXT(); \
     } while (0)
 // The plain expression's value, at its end.
-#define RT_VALUE() (sp > v ? v[0] : 0.0)
+#define RT_VALUE() RT_PLAIN_VALUE()
 // A jump by `offset` from p, the byte after the offset field.
 #define RT_JUMP(offset) \
     do { \
