@@ -1,5 +1,7 @@
 // Assignment: evaluate, convert to the target's type, store. The target's storage is
 // looked up only after the value exists, so declarations made while evaluating count.
+#include "runtime/assignment.h"
+
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "expr/string_store.h"
@@ -8,6 +10,8 @@
 #include "runtime/handlers.h"
 
 namespace rt {
+
+void assign_string_scalar(Runtime& rt, std::uint16_t index) { eval_string_into_scalar(rt, index); }
 
 void stmt_LET(Runtime& rt) {
     ProgramStream& ps = rt.prog;

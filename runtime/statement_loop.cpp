@@ -3,7 +3,8 @@
 //
 // The commonest statements run right here on the buffered bytes, without a call: IF
 // on a numeric condition, GOTO, GOSUB, RETURN and the assignment of a numeric scalar,
-// their plain expressions evaluated in place (expr/numeric_plain.inc). Each does
+// their plain expressions evaluated in place (expr/numeric_plain.inc); the assignment
+// of a string scalar goes straight to its store. Each does
 // exactly what its handler does. Any other statement, and any of these whose bytes
 // are not all in the buffered window or whose expression is not plain, goes to its
 // handler through the dispatch table, from its first byte: nothing is changed before
@@ -11,6 +12,7 @@
 #include "runtime/statement_loop.h"
 
 #include "expr/numeric_items.h"
+#include "runtime/assignment.h"
 #include "runtime/context.h"
 #include "runtime/handlers.h"
 #include "runtime/signals.h"
@@ -178,7 +180,8 @@ fast_return: {
 }
 
 fast_let:
-    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) goto handler;
+    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) [[unlikely]]
+        goto other_let;
     RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated: {
     const int type = stmt[2];
@@ -196,6 +199,13 @@ plain_end:
 plain_give_up:
     rt.for_depth = for_depth;
     goto handler;
+
+other_let:
+    // A string scalar: its store, without the handler's reads of the fields.
+    if (stmt[2] != 10 || ps.limit() - stmt < 5) goto handler;
+    ps.set_cursor(stmt + 5);
+    assign_string_scalar(rt, std::uint16_t(stmt[3] | (stmt[4] << 8)));
+    goto checked_next;
 
 handler:
     if (stmt[0] <= 4) {
