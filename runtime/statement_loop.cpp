@@ -46,6 +46,8 @@ void loop_by_handlers(Runtime& rt) {
     }
 }
 
+std::uint16_t field16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+
 std::int32_t field32(const std::uint8_t* p) {
     std::int32_t v;
     std::memcpy(&v, p, 4);
@@ -109,8 +111,9 @@ void loop_with_fast_paths(Runtime& rt) {
         last = plain_last((from), ps.limit()); \
         RT_PLAIN_NEXT(); \
     } while (0)
-// The plain expression's value, at its end.
-#define RT_VALUE() RT_PLAIN_VALUE()
+// The expression's value, where it goes on: t, which the threaded evaluation's end
+// sets to it too.
+#define RT_VALUE() t
 // A jump by `offset` from p, the byte after the offset field.
 #define RT_JUMP(offset) \
     do { \
@@ -134,7 +137,7 @@ next:
     stmt = ps.cursor();
     if (ps.limit() - stmt < 2) goto by_stream;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
-    if (stmt[0] == 3 && stmt[1] == 0) goto fast_let;
+    if (field16(stmt) == 0x0003) goto fast_let;  // group 3, code 0
     goto handler;
 
 fast_if:
@@ -193,6 +196,7 @@ let_evaluated: {
 
 #include "expr/numeric_plain.inc"
 plain_end:
+    t = RT_PLAIN_VALUE();
     // Back to the statement whose expression it was.
     if (stmt[0] == 0) goto if_evaluated;
     goto let_evaluated;
