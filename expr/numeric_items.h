@@ -20,17 +20,18 @@ inline double extended_to_double(const std::uint8_t bytes[10]) {
     return double(v);
 }
 
-// The loop test's step: from the top FOR record, or 1 when no record is waiting.
-inline double loop_step(const Runtime& rt) {
-    if (rt.for_depth == 0) return 1.0;  // no FOR record waiting: count upward
+// Whether the loop test's step counts upward (is greater than 0): the step is the
+// top FOR record's, or 1 when no record is waiting. A literal step is compared as the
+// integer it is.
+inline bool loop_counts_up(const Runtime& rt) {
+    if (rt.for_depth == 0) return true;  // no FOR record waiting: count upward
     const ForRecord& top = rt.for_stack[std::size_t(rt.for_depth - 1)];
-    return top.kind == 22 ? rt.vars.numeric(top.value) : double(std::int16_t(top.value));
+    return top.kind == 22 ? rt.vars.numeric(top.value) > 0 : std::int16_t(top.value) > 0;
 }
 
-inline bool loop_holds(double step, double a, double b) { return step > 0 ? a <= b : a >= b; }
-
+// The loop test: -1 while the loop goes on; 0, with the FOR record popped, when it ends.
 inline double loop_test(Runtime& rt, double a, double b) {
-    bool result = loop_holds(loop_step(rt), a, b);
+    bool result = loop_counts_up(rt) ? a <= b : a >= b;
     if (!result && rt.for_depth > 0) --rt.for_depth;
     return result ? -1.0 : 0.0;
 }
