@@ -10,12 +10,12 @@
 #      (steady where wall-clock times are not, on a busy machine).
 # Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
 # Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
-# default 3), SECTIONS (any of "loops jumps startup instructions", default all).
+# default 5), SECTIONS (any of "loops jumps startup instructions", default all).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench-run}
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 SCALE=${1:-1}
 SECTIONS=${SECTIONS:-loops jumps startup instructions}
 PEERS_SRC=$ROOT/bench/interp/peers
@@ -117,15 +117,15 @@ section() { case " $SECTIONS " in *" $1 "*) return 0 ;; esac; return 1; }
 
 if section loops; then
 echo
-echo "== loops (iterations per second, net of each interpreter's start-up; best of $RUNS)"
+echo "== loops (iterations per second, net of each interpreter's start-up; best of $RUNS, in rounds)"
 printf "%-16s %14s %14s %14s\n" "" numeric string gosub
 
+# Each round runs every interpreter on every loop once, so that a slow spell of a
+# shared machine falls on all of them alike; each keeps its best time.
+declare -A FILE EXPECT N BEST WRONG
+CASES=""
 for r in $RUNNERS; do
-  if ! have "$r"; then
-    printf "%-16s %14s\n" "$r" "(not installed)"
-    continue
-  fi
-  line=$(printf "%-16s" "$r")
+  have "$r" || continue
   for loop in numeric string gosub; do
     n=$((COUNT[$loop] / SCALE))
     # bwbasic is about a hundred times slower: a fiftieth of the work keeps it short.
@@ -136,22 +136,48 @@ for r in $RUNNERS; do
       gosub) expect=$n ;;
     esac
     if [ "$r" = tlrun ]; then
-      [ "$n" -eq $((COUNT[$loop] / SCALE)) ] || { line+=$(printf " %14s" "-"); continue; }
+      [ "$n" -eq $((COUNT[$loop] / SCALE)) ] || continue
       f="$WORK/img/$loop"
     else
       f=$(make_peer "$loop" "$(ext_of "$r")" "$n")
     fi
+    FILE[$r,$loop]=$f EXPECT[$r,$loop]=$expect N[$r,$loop]=$n BEST[$r,$loop]=0
+    CASES="$CASES $r,$loop"
+  done
+done
+for ((round = 0; round < RUNS; round++)); do
+  for c in $CASES; do
+    r=${c%,*}
     rm -f "$WORK/bbc.out"
+    t0=$(now_ns)
     # shellcheck disable=SC2046
-    t=$(best_ns $(run_cmd "$r" "$f"))
+    $(run_cmd "$r" "${FILE[$c]}") >"$WORK/out" 2>/dev/null </dev/null || true
+    t1=$(now_ns)
     got=$(result_of "$r")
-    if ! check "$got" "$expect"; then
-      line+=$(printf " %14s" "WRONG:$got")
+    check "$got" "${EXPECT[$c]}" || WRONG[$c]=$got
+    if [ "${BEST[$c]}" -eq 0 ] || [ $((t1 - t0)) -lt "${BEST[$c]}" ]; then BEST[$c]=$((t1 - t0)); fi
+  done
+done
+
+for r in $RUNNERS; do
+  if ! have "$r"; then
+    printf "%-16s %14s\n" "$r" "(not installed)"
+    continue
+  fi
+  line=$(printf "%-16s" "$r")
+  for loop in numeric string gosub; do
+    c=$r,$loop
+    if [ -z "${FILE[$c]:-}" ]; then
+      line+=$(printf " %14s" "-")
       continue
     fi
-    net=$((t - START[$r]))
+    if [ -n "${WRONG[$c]:-}" ]; then
+      line+=$(printf " %14s" "WRONG:${WRONG[$c]}")
+      continue
+    fi
+    net=$((BEST[$c] - START[$r]))
     [ "$net" -lt 1000 ] && net=1000
-    rate=$(awk -v n="$n" -v t="$net" 'BEGIN { printf "%.0f", n / (t / 1e9) }')
+    rate=$(awk -v n="${N[$c]}" -v t="$net" 'BEGIN { printf "%.0f", n / (t / 1e9) }')
     RATE[$r,$loop]=$rate
     line+=$(printf " %14s" "$(awk -v x="$rate" 'BEGIN { printf "%.2f M", x / 1e6 }')")
   done
