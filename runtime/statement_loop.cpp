@@ -142,6 +142,30 @@ next:
 
 fast_if:
     if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
+    // A FOR loop's head, as the compiler writes it: the loop test of a numeric scalar
+    // and an integer literal.
+    if (stmt[3] == 22 && ps.limit() - stmt >= 17) {
+        const std::uint8_t* offset_at = nullptr;
+        double limit_value = 0;
+        if (stmt[6] == 14 && field16(stmt + 11) == (29 << 8 | 56)) {
+            limit_value = double(field32(stmt + 7));
+            offset_at = stmt + 13;
+        } else if (stmt[6] == 12 && field16(stmt + 9) == (29 << 8 | 56)) {
+            limit_value = double(std::int16_t(field16(stmt + 7)));
+            offset_at = stmt + 11;
+        }
+        if (offset_at) {
+            const double a = rt.vars.numeric(field16(stmt + 4));
+            p = offset_at + 4;
+            if (loop_counts_up(rt) ? a <= limit_value : a >= limit_value) {
+                ps.set_cursor(p);
+            } else {
+                if (rt.for_depth > 0) --rt.for_depth;
+                RT_JUMP(field32(offset_at));
+            }
+            goto checked_next;
+        }
+    }
     RT_EVALUATE(stmt + 3, if_evaluated);
 if_evaluated:
     if (ps.limit() - p < 4) goto plain_give_up;

@@ -179,7 +179,7 @@ bc::Program random_statements(std::mt19937& rng) {
         const int statements = 1 + int(rng() % 8);
         for (int i = 0; i < statements; ++i) {
             const std::string target = label(int(rng() % std::uint32_t(blocks + 1)));
-            switch (rng() % 9) {
+            switch (rng() % 10) {
                 case 0:
                 case 1: {
                     static const std::uint8_t kTypes[] = {11, 12, 13, 14, 15, 16, 17, 18};
@@ -197,6 +197,14 @@ bc::Program random_statements(std::mt19937& rng) {
                         p.for_variable(std::uint16_t(rng() % 4));
                     break;
                 case 7: p.if_not(bc::Str::var(0), target); break;
+                case 8: {
+                    // A FOR loop's head: the loop test of a scalar and a literal limit.
+                    const std::uint16_t var = std::uint16_t(rng() % 6);
+                    const std::int32_t limit = std::int32_t(rng() % 9) - 4;
+                    const bc::Num bound = rng() % 2 ? bc::Num::i32(limit) : bc::Num::i16(std::int16_t(limit));
+                    p.if_not(bc::binary(bc::Num::var(var), bound, 56), target);
+                    break;
+                }
                 default: p.print_number_line(bc::Num::var(std::uint16_t(rng() % 6))); break;
             }
         }
