@@ -101,7 +101,7 @@ have() {
 }
 
 RUNNERS="tlrun brandy yabasic python3 python3-locals bwbasic"
-declare -A COUNT=([numeric]=5000000 [string]=200000 [gosub]=1000000)
+declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000)
 declare -A RATE
 
 # Start-up of each interpreter on an empty program, subtracted from its loop times.

@@ -5,7 +5,7 @@
 //
 // The loops, as their source would read:
 //   numeric  S = 0: FOR I = 1 TO 5000000: S = S + I * 2: NEXT: PRINT S
-//   string   A$ = "abcdefghij": FOR I = 1 TO 200000
+//   string   A$ = "abcdefghij": FOR I = 1 TO 1000000
 //              A$ = A$ + "x": B$ = LEFT$(A$, 10): A$ = MID$(B$, 2, 9)
 //            NEXT: PRINT A$
 //   gosub    S = 0: FOR I = 1 TO 1000000: GOSUB 100: NEXT: PRINT S: END
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     if (scale < 1) scale = 1;
 
     bool ok = write_image(runtime, numeric_loop(5000000 / scale), dir + "/numeric") &&
-              write_image(runtime, string_loop(200000 / scale), dir + "/string") &&
+              write_image(runtime, string_loop(1000000 / scale), dir + "/string") &&
               write_image(runtime, gosub_loop(1000000 / scale), dir + "/gosub") &&
               write_image(runtime, Program().end(), dir + "/end");
     // The jump programs' work, for the script: name and the GOTOs (or round trips) run.
