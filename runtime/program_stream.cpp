@@ -9,6 +9,8 @@
 
 namespace rt {
 
+const std::uint8_t ProgramStream::kEmpty[1] = {0};
+
 ProgramStream::~ProgramStream() { close(); }
 
 bool ProgramStream::open_file(const std::string& path) {
@@ -22,9 +24,8 @@ bool ProgramStream::open_file(const std::string& path) {
     }
     fd_ = fd;
     size_ = st.st_size;
-    if (!storage_) storage_.reset(new std::uint8_t[kBufferSize]);
     for (Window& w : windows_) w = Window{};
-    buf_ = cur_ = end_ = storage_.get();
+    buf_ = cur_ = end_ = kEmpty;
     buf_pos_ = 0;
     eof_ = false;
     return true;
@@ -63,7 +64,7 @@ int ProgramStream::window_holding(std::int64_t pos) const {
 void ProgramStream::enter(int i, std::int64_t pos) {
     Window& w = windows_[i];
     w.entered = ++entries_;
-    buf_ = storage_.get() + std::size_t(i) * kWindowSize;
+    buf_ = storage_[i].get();
     buf_pos_ = w.pos;
     cur_ = buf_ + (pos - w.pos);
     end_ = buf_ + w.length;
@@ -85,7 +86,11 @@ bool ProgramStream::fill_at(std::int64_t pos) {
     if (start < 0) start = 0;
     start &= ~std::int64_t(4095);
     std::size_t want = std::size_t(std::min<std::int64_t>(kWindowSize, size_ - start));
-    std::uint8_t* dst = storage_.get() + std::size_t(i) * kWindowSize;
+    if (allocated_[i] != want) {
+        storage_[i].reset(new std::uint8_t[want]);
+        allocated_[i] = want;
+    }
+    std::uint8_t* dst = storage_[i].get();
     std::size_t got = 0;
     while (got < want) {
         ssize_t n = ::pread(fd_, dst + got, want - got, start + std::int64_t(got));
@@ -97,7 +102,7 @@ bool ProgramStream::fill_at(std::int64_t pos) {
     if (start + std::int64_t(got) <= pos) {
         windows_[i].length = 0;
         // The current window may have been this one: leave an empty window at pos.
-        buf_ = cur_ = end_ = storage_.get();
+        buf_ = cur_ = end_ = kEmpty;
         buf_pos_ = pos;
         return false;
     }
@@ -181,7 +186,7 @@ bool ProgramStream::seek_outside(std::int64_t pos) {
         return true;
     }
     // In no window: an empty window at the target; the next read fills one.
-    buf_ = cur_ = end_ = storage_.get();
+    buf_ = cur_ = end_ = kEmpty;
     buf_pos_ = pos;
     return true;
 }

@@ -134,9 +134,14 @@ private:
     int fd_ = -1;
     bool memory_mode_ = false;
     std::vector<std::uint8_t> memory_;
-    // Left uninitialised: its pages are touched only as windows are filled, which
-    // keeps the start of a small program cheap.
-    std::unique_ptr<std::uint8_t[]> storage_;
+    // Each window's bytes in an allocation of their own, exactly as long as what the
+    // window holds, so that a read past a window's end is a read past its allocation
+    // (which the sanitizer build and valgrind report); made as windows are first
+    // filled, which keeps the start of a small program cheap.
+    std::unique_ptr<std::uint8_t[]> storage_[kWindows];
+    std::size_t allocated_[kWindows] = {};
+    // What an empty window points at.
+    static const std::uint8_t kEmpty[1];
     const std::uint8_t* buf_ = nullptr;  // start of buffered window
     const std::uint8_t* cur_ = nullptr;
     const std::uint8_t* end_ = nullptr;
