@@ -230,7 +230,7 @@ plain_give_up:
 
 other_let:
     // A string scalar: its store, without the handler's reads of the fields.
-    if (stmt[2] != 10 || ps.limit() - stmt < 5) goto handler;
+    if (ps.limit() - stmt < 5 || stmt[2] != 10) goto handler;
     ps.set_cursor(stmt + 5);
     assign_string_scalar(rt, std::uint16_t(stmt[3] | (stmt[4] << 8)));
     goto checked_next;
