@@ -14,8 +14,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <random>
 
+#include "runtime/interpreter.h"
 #include "runtime/program_stream.h"
 #include "tests/support/harness.h"
 #include "tools/bytecode/encoder.h"
@@ -227,13 +230,33 @@ struct MachineState {
     int status;
 };
 
-MachineState run_statements(const bc::Program& program, bool fast) {
+// Runs a program as an in-memory image (one window holds it all) or, from_file, from
+// an image file read through the stream's 64 KiB windows.
+MachineState run_statements(const bc::Program& program, bool fast, bool from_file, std::int64_t budget = 20000) {
     testkit::Harness h;
-    h.statement_budget = 20000;
-    h.fast_statements = fast;
-    rt::ProgramEnd end = h.run(program);
+    std::unique_ptr<rt::Runtime> own;
+    rt::ProgramEnd end{0};
+    if (from_file) {
+        const std::string path = testkit::temp_dir() + "/statements.img";
+        const bc::Bytes image = bc::bind_image({}, program.finish());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        rt::Platform platform;
+        platform.console = &h.console;
+        platform.clock = &h.clock;
+        platform.shell = &h.shell;
+        platform.environment = &h.environment;
+        own = std::make_unique<rt::Runtime>(platform);
+        own->statement_budget = budget;
+        own->fast_statements = fast;
+        if (rt::load_image(*own, path) != rt::LoadResult::ok) throw std::runtime_error("image did not load");
+        end = rt::run_program(*own);
+    } else {
+        h.statement_budget = budget;
+        h.fast_statements = fast;
+        end = h.run(program);
+    }
+    const rt::Runtime& rt = own ? *own : h.runtime();
     MachineState m;
-    const rt::Runtime& rt = h.runtime();
     for (std::uint16_t i = 0; i < 6; ++i) m.numbers.push_back(rt.vars.numeric(i));
     m.for_depth = rt.for_depth;
     m.return_depth = rt.return_depth;
@@ -247,7 +270,8 @@ TEST(StatementFastPaths, AgreeWithTheHandlers) {
     std::mt19937 rng(23);
     for (int i = 0; i < 1500; ++i) {
         bc::Program program = random_statements(rng);
-        MachineState fast = run_statements(program, true), slow = run_statements(program, false);
+        // Every fifth program from a file, where its statements meet the windows' edges.
+        MachineState fast = run_statements(program, true, i % 5 == 0), slow = run_statements(program, false, false);
         for (std::size_t k = 0; k < fast.numbers.size(); ++k) {
             bool same = std::memcmp(&fast.numbers[k], &slow.numbers[k], sizeof(double)) == 0 ||
                         (std::isnan(fast.numbers[k]) && std::isnan(slow.numbers[k]));
@@ -257,6 +281,48 @@ TEST(StatementFastPaths, AgreeWithTheHandlers) {
         ASSERT_EQ(fast.returns, slow.returns) << "case " << i;
         ASSERT_EQ(fast.output, slow.output) << "case " << i;
         ASSERT_EQ(fast.status, slow.status) << "case " << i;
+    }
+}
+
+// One statement of each fast path, after set-up and `padding` bytes that are skipped
+// one at a time; a subroutine after the END.
+bc::Program fast_statements_program(std::size_t padding, std::size_t& body_start) {
+    using bc::Num;
+    bc::Program p;
+    p.let(bc::kDouble, 0, Num::i32(3)).let(bc::kDouble, 2, Num::i32(9)).for_literal(1);
+    for (std::size_t i = 0; i < padding; ++i) p.byte(200);
+    body_start = p.size();
+    p.let(12, 1, Num::var(0) + Num::var(0) * Num::i32(2));                  // threaded
+    p.let(bc::kDouble, 2, Num::var(2) + Num::i32(1));                       // short
+    p.if_not(bc::binary(Num::var(2), Num::i32(10), 56), "head_done");       // a FOR loop's head
+    p.let(bc::kDouble, 4, Num::i32(1));
+    p.label("head_done").if_not(bc::binary(Num::var(0), Num::i16(2), 52), "compared");
+    p.let(bc::kDouble, 5, Num::i32(1));
+    p.label("compared").gosub("sub").go_to("over").end();
+    p.label("over").let(0, bc::Str::lit("text")).print_number_line(Num::var(1)).end();
+    p.label("sub").let(bc::kDouble, 3, Num::var(3) + Num::i32(1)).return_();
+    return p;
+}
+
+TEST(StatementFastPaths, StatementsAcrossAWindowsEndAgreeWithAWholeBuffer) {
+    // Read from a file, the stream holds 64 KiB windows: each statement in turn crosses
+    // the end of the first one and must give what it gives read from memory (where the
+    // sanitizer build also sees any read past the window).
+    std::size_t setup = 0, body_start = 0;
+    const bc::Program whole = fast_statements_program(0, setup);
+    const std::size_t body = whole.size() - setup;
+    constexpr std::int64_t kBudget = 1000000;  // the padding counts a statement a byte
+    const MachineState expected = run_statements(whole, false, false, kBudget);
+    ASSERT_EQ(expected.output, "9\n");
+    for (std::size_t k = 1; k <= body; ++k) {
+        // The window's end k bytes into the body.
+        const bc::Program p = fast_statements_program(rt::ProgramStream::kWindowSize - setup - k, body_start);
+        ASSERT_EQ(body_start + k, rt::ProgramStream::kWindowSize);
+        const MachineState got = run_statements(p, true, true, kBudget);
+        ASSERT_EQ(got.numbers, expected.numbers) << "window end " << k << " bytes into the statements";
+        ASSERT_EQ(got.output, expected.output) << k;
+        ASSERT_EQ(got.for_depth, expected.for_depth) << k;
+        ASSERT_EQ(got.return_depth, expected.return_depth) << k;
     }
 }
 
