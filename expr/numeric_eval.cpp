@@ -13,14 +13,13 @@
 // file ends the expression.
 #include "expr/numeric_eval.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "expr/numeric_items.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
-#include "expr/numeric_items.h"
 
 namespace rt {
 

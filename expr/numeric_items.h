@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -130,13 +129,12 @@ template <int C, typename Reader>
 
 #define RT_LITERAL_CASES(APPLY) APPLY(11) APPLY(12) APPLY(13) APPLY(14) APPLY(15) APPLY(16) APPLY(17)
 
-// The common case first: an expression of literals (codes 11 to 17), numeric scalars
-// and operators other than ^, with at most one loop test, short enough that its
-// stack cannot overflow and lying wholly inside the buffer. Such an expression reads
-// nothing but its own bytes and calls nothing, so it is tried without any
-// bookkeeping and abandoned, with nothing changed, at the first item outside that
-// set; the full evaluator then starts over. The loop test's pop of the FOR record is
-// made only once the expression is done.
+// Plain expressions (expr/numeric_plain.inc): literals (codes 11 to 17), numeric
+// scalars and operators other than ^, short enough that the stack cannot overflow
+// and lying wholly inside the buffer. Such an expression reads nothing but its own
+// bytes and calls nothing but the loop test, so it is tried without bookkeeping and
+// abandoned at the first item outside that set, with the FOR stack put back as it
+// was; the full evaluator then starts over.
 constexpr int kPlainStack = 16;
 // The longest item taken here: code 17 and its 8 bytes.
 constexpr std::ptrdiff_t kLongestPlainItem = 9;

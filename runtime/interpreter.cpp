@@ -4,7 +4,6 @@
 #include <new>
 
 #include "runtime/handlers.h"
-#include "runtime/signals.h"
 #include "runtime/statement_loop.h"
 
 namespace rt {

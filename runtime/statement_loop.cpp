@@ -23,6 +23,19 @@ using namespace numeric;
 
 namespace {
 
+// One statement with its group and code read through the stream (near the end of the
+// buffer or of the file). False at END or at the end of the file.
+bool statement_by_stream(Runtime& rt) {
+    ProgramStream& ps = rt.prog;
+    int group = ps.read_byte();
+    if (group < 0 || group == 255) return false;
+    if (group > 4) return true;
+    int code = ps.read_byte();
+    if (code < 0) return true;  // the next group read meets the end
+    if (StatementHandler h = kStatements[group][code]) h(rt);
+    return true;
+}
+
 // Every statement through its handler.
 void loop_by_handlers(Runtime& rt) {
     ProgramStream& ps = rt.prog;
@@ -37,12 +50,7 @@ void loop_by_handlers(Runtime& rt) {
             if (StatementHandler h = kStatements[p[0]][p[1]]) h(rt);
             continue;
         }
-        int group = ps.read_byte();
-        if (group < 0 || group == 255) return;
-        if (group > 4) continue;
-        int code = ps.read_byte();
-        if (code < 0) continue;  // the next group read meets the end
-        if (StatementHandler h = kStatements[group][code]) h(rt);
+        if (!statement_by_stream(rt)) return;
     }
 }
 
@@ -111,20 +119,21 @@ void loop_with_fast_paths(Runtime& rt) {
         last = plain_last((from), ps.limit()); \
         RT_PLAIN_NEXT(); \
     } while (0)
-// The expression's value, where it goes on: t, which the threaded evaluation's end
-// sets to it too.
-#define RT_VALUE() t
-// A jump by `offset` from p, the byte after the offset field.
-#define RT_JUMP(offset) \
+// Goes on at `target`, a position counted from the window's first byte: inside the
+// window without a call, else by a seek (from `from`, where the stream then stands
+// if the seek fails).
+#define RT_GO(target, from) \
     do { \
-        std::int64_t target = (p - ps.window_start()) + std::int64_t(offset); \
-        if (target >= 0 && target <= ps.limit() - ps.window_start()) { \
-            ps.move_in_window(ps.window_start() + target); \
+        const std::int64_t at = (target); \
+        if (at >= 0 && at <= ps.limit() - ps.window_start()) { \
+            ps.move_in_window(ps.window_start() + at); \
         } else { \
-            ps.set_cursor(p); \
-            ps.seek_relative(offset); \
+            ps.set_cursor(from); \
+            ps.seek_absolute(ps.window_position() + at); \
         } \
     } while (0)
+// A jump by `offset` from p, the byte after the offset field.
+#define RT_JUMP(offset) RT_GO((p - ps.window_start()) + std::int64_t(offset), p)
 
     // Signals are looked at before a statement that follows a jump or a handler: a run
     // cannot go on for long without either.
@@ -170,7 +179,7 @@ fast_if:
 if_evaluated:
     if (ps.limit() - p < 4) goto plain_give_up;
     p += 4;
-    if (RT_VALUE() != 0.0) {  // -0 is false, NaN true
+    if (t != 0.0) {  // the value; -0 is false, NaN true
         ps.set_cursor(p);
     } else {
         RT_JUMP(field32(p - 4));
@@ -191,20 +200,13 @@ fast_gosub:
     RT_JUMP(field32(stmt + 2));
     goto checked_next;
 
-fast_return: {
+fast_return:
     if (rt.return_depth == 0) {
         ps.set_cursor(stmt + 2);
         goto checked_next;
     }
-    std::int64_t target = rt.return_stack[std::size_t(--rt.return_depth)] - ps.window_position();
-    if (target >= 0 && target <= ps.limit() - ps.window_start()) {
-        ps.move_in_window(ps.window_start() + target);
-    } else {
-        ps.set_cursor(stmt + 2);
-        ps.seek_absolute(target + ps.window_position());
-    }
+    RT_GO(rt.return_stack[std::size_t(--rt.return_depth)] - ps.window_position(), stmt + 2);
     goto checked_next;
-}
 
 fast_let:
     if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) [[unlikely]]
@@ -212,15 +214,14 @@ fast_let:
     RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated: {
     const int type = stmt[2];
-    const double value = RT_VALUE();
-    rt.vars.set_numeric(std::uint16_t(stmt[3] | (stmt[4] << 8)), type == 17 ? value : convert_for_type(type, value));
+    rt.vars.set_numeric(field16(stmt + 3), type == 17 ? t : convert_for_type(type, t));
     ps.set_cursor(p);
     goto next;
 }
 
 #include "expr/numeric_plain.inc"
 plain_end:
-    t = RT_PLAIN_VALUE();
+    t = RT_PLAIN_VALUE();  // where the statement finds the value, as after a short one
     // Back to the statement whose expression it was.
     if (stmt[0] == 0) goto if_evaluated;
     goto let_evaluated;
@@ -232,7 +233,7 @@ other_let:
     // A string scalar: its store, without the handler's reads of the fields.
     if (ps.limit() - stmt < 5 || stmt[2] != 10) goto handler;
     ps.set_cursor(stmt + 5);
-    assign_string_scalar(rt, std::uint16_t(stmt[3] | (stmt[4] << 8)));
+    assign_string_scalar(rt, field16(stmt + 3));
     goto checked_next;
 
 handler:
@@ -246,18 +247,11 @@ handler:
     }
     goto checked_next;
 
-by_stream: {
-    // Near the end of the buffer or of the file: the group and code through the stream.
-    int group = ps.read_byte();
-    if (group < 0 || group == 255) return;
-    if (group > 4) goto checked_next;
-    int code = ps.read_byte();
-    if (code < 0) goto checked_next;  // the next group read meets the end
-    if (StatementHandler h = kStatements[group][code]) h(rt);
+by_stream:
+    if (!statement_by_stream(rt)) return;
     goto checked_next;
-}
 #undef RT_EVALUATE
-#undef RT_VALUE
+#undef RT_GO
 #undef RT_JUMP
 #undef RT_PLAIN_NEXT
 }
