@@ -132,20 +132,22 @@ void store_evaluated(Runtime& rt, std::uint16_t index) {
 
 // A literal.
 void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
-    std::size_t length = std::size_t(p[1] | (p[2] << 8));
-    if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return store_evaluated(rt, index);
-    rt.prog.set_cursor(p + length + 4);
-    rt.vars.store_string(index, literal_text(p + 3, length), {});
+    std::string_view text;
+    std::ptrdiff_t length = text_alone(rt.vars, p, avail, text);
+    if (length == 0) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length);
+    rt.vars.store_string(index, text, {});
 }
 
 // A variable, alone or joined with a literal.
 void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
-    std::string_view text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+    std::string_view text;
+    if (std::ptrdiff_t length = text_alone(rt.vars, p, avail, text)) {
+        rt.prog.set_cursor(p + length);
+        return rt.vars.store_string(index, text, {});
+    }
+    text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
     if (text.size() <= kLargeText) {
-        if (p[3] == 29) {
-            rt.prog.set_cursor(p + 4);
-            return rt.vars.store_string(index, text, {});
-        }
         if (p[3] == 10 && avail >= 8) {
             std::size_t length = std::size_t(p[4] | (p[5] << 8));
             if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == 44 && p[7 + length] == 29) {
@@ -178,22 +180,12 @@ void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, st
     const std::uint8_t* p = ps.cursor();
     std::ptrdiff_t avail = ps.limit() - p;
     if (avail < 4) return false;
-    if (p[0] == 20) {
-        if (p[3] != 29) return false;
-        std::string_view text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
-        if (text.size() > kLargeText) return false;
-        out.assign(text);
-        ps.set_cursor(p + 4);
-        return true;
-    }
-    if (p[0] == 10) {
-        std::size_t length = std::size_t(p[1] | (p[2] << 8));
-        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return false;
-        out.assign(literal_text(p + 3, length));
-        ps.set_cursor(p + length + 4);
-        return true;
-    }
-    return false;
+    std::string_view text;
+    std::ptrdiff_t length = text_alone(rt.vars, p, avail, text);
+    if (length == 0) return false;
+    out.assign(text);
+    ps.set_cursor(p + length);
+    return true;
 }
 
 std::int32_t eval_string(Runtime& rt, std::string& out) {

@@ -68,6 +68,25 @@ inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) 
     return std::string_view(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : length);
 }
 
+// A string scalar or a literal forming the whole expression (up to its terminator) at
+// p, with `avail` bytes (at least 4) in the buffer: its text, short enough that no
+// limit cuts it, and the expression's length; 0 for anything else.
+inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
+                                 std::string_view& text) {
+    if (p[0] == 20) {
+        if (p[3] != 29) return 0;
+        text = vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+        return text.size() <= kLargeText ? 4 : 0;
+    }
+    if (p[0] == 10) {
+        std::size_t length = std::size_t(p[1] | (p[2] << 8));
+        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return 0;
+        text = literal_text(p + 3, length);
+        return std::ptrdiff_t(length) + 4;
+    }
+    return 0;
+}
+
 // A numeric argument in its plainest forms (an integer literal of code 11, 12 or 14,
 // or a numeric scalar, then the terminator) at p, with `avail` bytes in the buffer
 // from p: its value, as the numeric evaluator would give it, and its length with the
