@@ -10,6 +10,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "runtime/packed_file.h"
+
 namespace rt {
 
 namespace {
@@ -180,7 +182,7 @@ void fill_palette(Decoding& d, RGB* palette, const PictureOptions& options) {
 
 BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& options) {
     Decoding* d = new Decoding();  // zeroed: the error path may see any field
-    d->file = pack_fopen(filename, "rb");
+    d->file = open_packed_file(filename);
     if (!d->file) {
         delete d;
         return nullptr;

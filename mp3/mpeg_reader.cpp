@@ -1,18 +1,14 @@
 #include "mp3/mpeg_reader.h"
 
-#include <sys/stat.h>
-
 #include <allegro.h>
 
 #include <cstdio>
 
+#include "runtime/packed_file.h"
+
 namespace rt {
 
 namespace {
-
-// Allegro's packed files report errors through allegro_errno, which only
-// allegro_init points somewhere; the engine also runs before (or without) it.
-int g_packfile_errno = 0;
 
 // Upper bound of steps in one mp3_fill: far more than the 64 frames that fill an
 // empty ring, so it only keeps a device that accepts every half at once (or a file
@@ -44,10 +40,7 @@ void Mp3Engine::mp3_setup() {
 bool Mp3Engine::open_file() {
     // Only regular files: a directory would fail its first read (a fatal read
     // error) and a device such as /dev/zero would never end.
-    struct stat st {};
-    if (::stat(file_name_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (!allegro_errno) allegro_errno = &g_packfile_errno;
-    file_ = pack_fopen(file_name_.c_str(), "rb");
+    file_ = open_packed_file(file_name_.c_str());
     if (!file_) return false;
     scanner_.attach(file_);
     return true;

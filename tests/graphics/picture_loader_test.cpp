@@ -1,7 +1,12 @@
 // load_picture on memory bitmaps (Allegro without a display).
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -174,6 +179,51 @@ TEST_F(PictureLoader, FilesThatAreNotPicturesGiveNothingAndWriteNothing) {
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
         }
     }
+}
+
+// A name is the file's bytes, '#' and bytes that are no valid UTF-8 included.
+TEST_F(PictureLoader, ANameOpensTheFileOfExactlyThoseBytes) {
+    const std::vector<unsigned char> jpeg = read_file(fixture("colour.jpg"));
+    set_color_depth(24);
+    for (const std::string name : {"a#b.jpg", "#", "\xff", "\xfe\xff\xff\xff.jpg", "caf\xe9.jpg"}) {
+        const std::string path = testkit::temp_dir() + "/" + name;
+        write_file(path, jpeg);
+        BITMAP* b = rt::load_picture(path.c_str(), palette, {});
+        EXPECT_NE(b, nullptr) << name;
+        if (b) destroy_bitmap(b);
+        b = rt::load_picture((path + "x").c_str(), palette, {});
+        EXPECT_EQ(b, nullptr) << name;
+        if (b) destroy_bitmap(b);
+    }
+    // The name is read to its end and not beyond: here a page no one may read
+    // follows it.
+    const std::string odd = testkit::temp_dir() + "/\xff";
+    write_file(odd, jpeg);
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<char*>(
+        mmap(nullptr, std::size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, std::size_t(page), PROT_NONE), 0);
+    char* at_edge = pages + page - odd.size() - 1;
+    std::memcpy(at_edge, odd.c_str(), odd.size() + 1);
+    if (BITMAP* b = rt::load_picture(at_edge, palette, {})) {
+        destroy_bitmap(b);
+    } else {
+        ADD_FAILURE() << "the picture did not load";
+    }
+    munmap(pages, std::size_t(2 * page));
+    // Nor is a long name cut.
+    std::string path = testkit::temp_dir();
+    for (int i = 0; i < 5; ++i) {
+        path += "/" + std::string(220, char('a' + i));
+        mkdir(path.c_str(), 0700);
+    }
+    path += "/colour.jpg";
+    ASSERT_GT(path.size(), 1024u);
+    write_file(path, jpeg);
+    BITMAP* b = rt::load_picture(path.c_str(), palette, {});
+    EXPECT_NE(b, nullptr);
+    if (b) destroy_bitmap(b);
 }
 
 TEST_F(PictureLoader, TruncatedFileDrawsWithOneWarning) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -251,6 +252,32 @@ TEST_F(Engine, CloseStopsEverything) {
     EXPECT_EQ(engine.mp3_fill(), -1);
     EXPECT_EQ(engine.mp3_close(), 0);
     EXPECT_EQ(engine.bit_rate(), 128);
+}
+
+// A name is the file's bytes: no character set, no '#' syntax, no length cut, and
+// a name that is no valid UTF-8 (once read past its end) opens its file like any.
+TEST_F(Engine, ANameOpensTheFileOfExactlyThoseBytes) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("mp3-names-" + std::to_string(getpid()));
+    fs::path deep = dir;
+    for (int i = 0; i < 5; ++i) deep /= std::string(220, char('a' + i));
+    fs::create_directories(deep);
+    const std::string names[] = {"a#b.mp3", "#", "\xff", "\xfe\xff\xff\xff.mp3", "caf\xe9.mp3",
+                                 "\xc3\xa9t\xe9"};
+    for (const std::string& name : names) {
+        fs::copy_file(fixture("short.mp3"), dir / name);
+        EXPECT_EQ(engine.mp3_open((dir / name).string(), 0), 1) << name;
+        EXPECT_EQ(engine.sample_rate(), 44100) << name;
+        EXPECT_EQ(engine.mp3_open((dir / (name + "x")).string(), 0), 0) << name;
+    }
+    const fs::path long_name = deep / "short.mp3";
+    ASSERT_GT(long_name.string().size(), 1024u);
+    fs::copy_file(fixture("short.mp3"), long_name);
+    EXPECT_EQ(engine.mp3_open(long_name.string(), 0), 1);
+    // A FIFO without a writer is no file to play, and opening it does not wait.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(engine.mp3_open((dir / "fifo").string(), 0), 0);
+    fs::remove_all(dir);
 }
 
 TEST_F(Engine, ALongNameIsReopenedAndAVanishedFileEndsTheRun) {
