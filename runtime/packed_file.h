@@ -8,8 +8,8 @@ namespace rt {
 // Opens `path` for reading as a packed file; nullptr when it cannot be opened or
 // is no regular file.
 // Allegro's own pack_fopen takes the name as UTF-8 and parses it (a '#' names an
-// object inside a data file, a name longer than its 1 KB buffer is cut), and a
-// byte that is no valid UTF-8 makes it read past the name's end. The runtime's
+// object inside a data file), and a byte that is no valid UTF-8 makes it read past
+// the name's end. The runtime's
 // names are bytes, so the file is opened here and handed to Allegro already open.
 PACKFILE* open_packed_file(const char* path);
 

@@ -212,7 +212,7 @@ TEST_F(PictureLoader, ANameOpensTheFileOfExactlyThoseBytes) {
         ADD_FAILURE() << "the picture did not load";
     }
     munmap(pages, std::size_t(2 * page));
-    // Nor is a long name cut.
+    // A long name opens its file too.
     std::string path = testkit::temp_dir();
     for (int i = 0; i < 5; ++i) {
         path += "/" + std::string(220, char('a' + i));
