@@ -54,15 +54,21 @@ public:
         while (pending_.empty() && keypressed()) {
             int scancode = 0;
             int character = ureadkey(&scancode);
-            int code = window_key_code(scancode, character);
+            const int code = window_key_code(scancode, character);
             if (code < 0) continue;
-            if (code < 0x80 || code >= 256) {
+            // A code that is not the character itself is a scan-code key (256 and up).
+            if (code != character || code < 0x80) {
                 pending_.push_back(code);
             } else if (code < 0x800) {
                 pending_.push_back(0xC0 | (code >> 6));
                 pending_.push_back(0x80 | (code & 0x3F));
             } else if (code < 0x10000) {
                 pending_.push_back(0xE0 | (code >> 12));
+                pending_.push_back(0x80 | ((code >> 6) & 0x3F));
+                pending_.push_back(0x80 | (code & 0x3F));
+            } else if (code < 0x110000) {
+                pending_.push_back(0xF0 | (code >> 18));
+                pending_.push_back(0x80 | ((code >> 12) & 0x3F));
                 pending_.push_back(0x80 | ((code >> 6) & 0x3F));
                 pending_.push_back(0x80 | (code & 0x3F));
             }

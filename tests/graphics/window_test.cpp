@@ -105,8 +105,11 @@ TEST_F(Window, KeysTypedIntoTheWindow) {
     simulate_keypress((KEY_A << 8) | 'a');
     simulate_keypress(KEY_LSHIFT << 8);  // no character, no scan code the console knows
     simulate_keypress((KEY_DEL << 8) | 127);
-    simulate_ukeypress(0xE9, KEY_E);  // arrives as its UTF-8 bytes
-    const int expected[] = {256 + 59, 'a', 256 + 83, 0xC3, 0xA9};
+    // Characters beyond ASCII arrive as their UTF-8 bytes.
+    simulate_ukeypress(0xE9, KEY_E);
+    simulate_ukeypress(0x20AC, 0);
+    simulate_ukeypress(0x1F600, 0);
+    const int expected[] = {256 + 59, 'a', 256 + 83, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80};
     for (int code : expected) {
         ASSERT_TRUE(keys->key_waiting());
         EXPECT_EQ(keys->read_key(), code);
