@@ -1,16 +1,10 @@
 #include "graphics/bitmap_screen.h"
 
-#include <signal.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <iterator>
 
 #include "graphics/picture_loader.h"
-#include "runtime/signals.h"
 
 namespace rt {
 
@@ -48,24 +42,7 @@ bool clip_segment(double& x1, double& y1, double& x2, double& y2, double left, d
     return true;
 }
 
-// The signals whose handlers Allegro's X11 system replaces at init; the handlers in
-// place before are put back so that Allegro prints nothing on a signal.
-constexpr int kAllegroSignals[] = {SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM};
-
-bool start_with(int system_id) {
-    if (system_driver) return true;  // already started (by the sound driver or earlier)
-    struct sigaction saved[std::size(kAllegroSignals)];
-    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i) sigaction(kAllegroSignals[i], nullptr, &saved[i]);
-    bool ok = install_allegro(system_id, &errno, atexit) == 0;
-    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i) sigaction(kAllegroSignals[i], &saved[i], nullptr);
-    install_signal_handlers();
-    return ok;
-}
-
 }  // namespace
-
-bool start_allegro() { return start_with(SYSTEM_AUTODETECT); }
-bool start_allegro_headless() { return start_with(SYSTEM_NONE); }
 
 void BitmapScreen::line(int x1, int y1, int x2, int y2, int colour) {
     BITMAP* bmp = target();

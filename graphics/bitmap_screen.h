@@ -6,6 +6,7 @@
 #include <allegro.h>
 
 #include "graphics/screen.h"
+#include "runtime/allegro_start.h"
 
 namespace rt {
 
@@ -30,13 +31,9 @@ protected:
     virtual BITMAP* target() const = 0;
 };
 
-// Allegro's system must be up once per process before any screen is made; without a
-// display only memory screens work. Both return false when Allegro cannot start.
-bool start_allegro();          // autodetected system (X11 when a display is reachable)
-bool start_allegro_headless();  // no display at all: memory bitmaps only
-
 // A screen on a memory bitmap of the mode's size and depth, with no window and no
-// keys: for tests and fuzzing. Needs start_allegro_headless() (or start_allegro()).
+// keys: for tests and fuzzing. Its first mode starts Allegro without a display unless
+// Allegro is up already.
 std::unique_ptr<Screen> make_memory_screen();
 
 }  // namespace rt

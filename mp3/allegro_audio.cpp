@@ -12,14 +12,13 @@
 
 #include <dlfcn.h>
 
-#include <csignal>
 #include <ctime>
 
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
 
-#include "runtime/signals.h"
+#include "runtime/allegro_start.h"
 
 namespace {
 
@@ -86,23 +85,6 @@ SYSTEM_DRIVER system_headless = {
     nullptr,                // timer: the library's default list
 };
 
-// The signals whose handlers Allegro's X11 driver replaces at init.
-constexpr int kAllegroSignals[] = {SIGINT, SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGSEGV, SIGTERM};
-
-// allegro_init with the handlers that were in place put back afterwards (so Allegro
-// prints nothing on a signal), then the runtime's own installed again.
-bool init_allegro() {
-    if (system_driver) return true;  // initialised elsewhere (SCREEN)
-    struct sigaction saved[std::size(kAllegroSignals)];
-    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i)
-        sigaction(kAllegroSignals[i], nullptr, &saved[i]);
-    bool ok = allegro_init() == 0;
-    for (std::size_t i = 0; i < std::size(kAllegroSignals); ++i)
-        sigaction(kAllegroSignals[i], &saved[i], nullptr);
-    rt::install_signal_handlers();
-    return ok;
-}
-
 extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 // alsa-lib reports configuration problems on standard error ("cannot find card '0'" on a
@@ -121,7 +103,7 @@ public:
     void install_sound() override {
         if (tried_) return;
         tried_ = true;
-        if (!init_allegro()) return;
+        if (!rt::start_allegro()) return;  // or already started, by SCREEN
         quiet_alsa();
         // Autodetection settles on the silent DIGI_NONE driver when no device opens;
         // its streams are created but never advance, so it counts as no driver.

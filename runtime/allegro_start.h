@@ -1,0 +1,12 @@
+// Starting Allegro's system once per process, for the screens and the sound driver.
+#pragma once
+
+namespace rt {
+
+// Both return true when Allegro is up, also when it was started before (by either).
+// The signal handlers in place before are put back and the runtime's own installed
+// again, so that Allegro prints nothing on a signal.
+bool start_allegro();           // autodetected system (X11 when a display is reachable)
+bool start_allegro_headless();  // no display at all: memory bitmaps only
+
+}  // namespace rt
