@@ -1,8 +1,6 @@
 // SCREEN, the drawing statements and POINT. Operands are read in stream order and
 // passed to the screen unchanged; without a screen bitmap (text mode, or a graphics
 // mode that could not be set up) the statements read their operands and draw nothing.
-#include <cfloat>
-#include <cmath>
 
 #include "expr/numeric_eval.h"
 #include "graphics/graphics_state.h"
@@ -49,13 +47,6 @@ GraphicsState& state(Runtime& rt) {
 }
 
 int integer(Runtime& rt) { return to_int32(eval_numeric(rt)); }
-
-// The nearest single-precision value, infinite beyond the single range.
-double nearest_single(double v) {
-    if (v > FLT_MAX) return HUGE_VAL;
-    if (v < -FLT_MAX) return -HUGE_VAL;
-    return double(float(v));
-}
 
 }  // namespace
 
@@ -120,7 +111,7 @@ void stmt_RECTFILL(Runtime& rt) {
 
 void stmt_CIRCLE(Runtime& rt) {
     int x = integer(rt), y = integer(rt);
-    double radius = nearest_single(eval_numeric(rt));
+    double radius = round_to_single(eval_numeric(rt));
     int colour = integer(rt);
     if (Screen* s = screen_bitmap(rt)) s->circle(x, y, to_int32(radius), colour);
 }

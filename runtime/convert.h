@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace rt {
@@ -20,7 +21,14 @@ inline std::int64_t to_int64(double v) {
     return std::int64_t(v);
 }
 
-inline double round_to_single(double v) { return double(float(v)); }
+// The nearest single-precision value. Beyond the single range, where the conversion
+// is undefined in C++, it is infinite, as round-to-nearest gives: from FLT_MAX plus half
+// its last place up.
+inline double round_to_single(double v) {
+    if (v >= 0x1.ffffffp127) return std::numeric_limits<double>::infinity();
+    if (v <= -0x1.ffffffp127) return -std::numeric_limits<double>::infinity();
+    return double(float(v));
+}
 
 // The stored value of a numeric type code (11 to 18) for a value v.
 inline double convert_for_type(int type, double v) {
