@@ -25,8 +25,8 @@ constexpr Mode kModes[] = {
 class GraphicsState final : public SubsystemState {
 public:
     explicit GraphicsState(Runtime& rt) : rt_(rt) {}
-    // The run ends: the console lets go of the window's keys and has its cursor back.
-    // The window itself closes with the screen device.
+    // Text mode again, or the run ends: the console lets go of the window's keys and
+    // has its cursor back. The window itself closes with the screen device.
     void shutdown() override {
         Console* console = rt_.platform.console;
         if (!console) return;
@@ -57,11 +57,7 @@ Screen* screen_bitmap(Runtime& rt) {
 
 void return_to_text_mode(Runtime& rt) {
     if (Screen* s = rt.platform.screen) s->set_text_mode();
-    Console* console = rt.platform.console;
-    if (console) console->set_window_keys(nullptr);
-    GraphicsState& st = state(rt);
-    if (console && st.saved) console->move_cursor(st.column, st.row);
-    st.saved = false;
+    state(rt).shutdown();  // the console's side: its keys and its cursor
     rt.screen_mode = 0;
 }
 
