@@ -16,7 +16,10 @@ class AudioStream;
 
 constexpr std::uint32_t kHalf = 18432;          // samples per channel in one stream half
 constexpr std::uint32_t kRingSize = 2 * kHalf;  // the ring holds exactly two halves
-constexpr std::uint32_t kSampleGroup = 576;     // the decoder delivers this many at a time
+
+// The MP3 subsystem's fatal errors: the message on standard error, then the run ends
+// with status 255.
+[[noreturn]] void mp3_fatal(Runtime& rt, const char* message);
 
 class AudioOutput {
 public:
@@ -48,7 +51,6 @@ public:
     std::uint32_t read_index() const { return read_index_; }
     bool two_streams() const { return two_streams_; }
     bool has_streams() const { return left_ != nullptr; }
-    std::int32_t rate() const { return rate_; }
     // Halves handed to the streams since the start of the run.
     std::uint64_t halves_handed() const { return halves_handed_; }
 

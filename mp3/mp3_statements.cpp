@@ -54,10 +54,8 @@ void stmt_MP3PLAY(Runtime& rt) {
     // The name is the text up to its first NUL, as a C string would have it.
     if (auto nul = name.str().find('\0'); nul != std::string::npos) name.str().resize(nul);
     if (rt.platform.audio) rt.platform.audio->install_sound();
-    Mp3Engine& engine = mp3_engine(rt);
-    engine.mp3_setup();
     const std::int32_t loop = to_int32(eval_numeric(rt));
-    engine.mp3_open(name.str(), loop);
+    mp3_engine(rt).mp3_open(name.str(), loop);  // sets the decoder up on first use
 }
 
 void stmt_MP3POLL(Runtime& rt) { poll(rt); }

@@ -25,12 +25,6 @@ void Mp3Engine::shutdown() {
     close_file();
 }
 
-void Mp3Engine::fatal(const char* message) {
-    std::fputs(message, stderr);
-    std::fflush(stderr);
-    rt_.end(255);
-}
-
 void Mp3Engine::mp3_setup() {
     if (decoder_ready_) return;
     decoder_.init_tables();
@@ -54,13 +48,13 @@ void Mp3Engine::close_file() {
 
 HeaderStatus Mp3Engine::read_header() {
     const HeaderStatus status = scanner_.read_header(current_);
-    if (status == kReadError) fatal("error reading mpeg bitstream. exiting.\n");
+    if (status == kReadError) mp3_fatal(rt_, "error reading mpeg bitstream. exiting.\n");
     return status;
 }
 
 int Mp3Engine::mp3_open(const std::string& name, std::int32_t loop) {
     if (loaded_) mp3_close();
-    if (!decoder_ready_) mp3_setup();
+    mp3_setup();
     // The whole name is kept for reopening, however long it is.
     file_name_ = name;
     if (!open_file()) return 0;
@@ -124,8 +118,8 @@ void Mp3Engine::write_samples(const std::int16_t* samples, std::size_t per_chann
 int Mp3Engine::mp3_step() {
     if (!loaded_) return -1;
     if (playing_) {
-        const std::uint32_t need =
-            (layer_number(current_) == 3 && current_.ID == 0) ? kSampleGroup : 2 * kSampleGroup;
+        // Room for the frame's samples (layer I, of 384, is refused by the scan).
+        const auto need = std::uint32_t(rt::frame_samples(current_));
         if (kRingSize - output_.fill() < need) {
             output_.audio_flush();
             if (kRingSize - output_.fill() < need) return 0;
@@ -168,7 +162,7 @@ int Mp3Engine::mp3_fill() {
 
 int Mp3Engine::mp3_restart() {
     close_file();
-    if (!open_file()) fatal("could not reopen file");
+    if (!open_file()) mp3_fatal(rt_, "could not reopen file");
     if (read_header() != kHeaderRead) return ended();
     if (!playing_ && !draining_) output_.reopen_streams(rt_);
     draining_ = tail_queued_ = false;

@@ -69,7 +69,6 @@ private:
     bool audio_pending();
     int ended();
     void write_samples(const std::int16_t* samples, std::size_t per_channel, int channels);
-    [[noreturn]] void fatal(const char* message);
 
     Runtime& rt_;
     bool decoder_ready_ = false;
