@@ -235,8 +235,6 @@ BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& o
     read_lines(*d, depth);
     if (depth == 8) fill_palette(*d, palette, options);
 
-    std::free(d->row);
-    d->row = nullptr;
     jpeg_finish_decompress(&cinfo);
     BITMAP* result = d->bitmap;
     d->bitmap = nullptr;
