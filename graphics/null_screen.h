@@ -1,5 +1,5 @@
 // A screen that never has a bitmap: every graphics mode fails, nothing is drawn and
-// POINT reads -1. For the fuzzer and for runs without graphics.
+// POINT reads -1. For tests of a device whose modes fail.
 #pragma once
 
 #include <memory>
