@@ -11,8 +11,8 @@ namespace rt {
 struct Runtime;
 std::int32_t eval_string(Runtime& rt, std::string& out);
 
-// Texts up to this size are never cut when pushed or joined (neither the text limit
-// nor the budget of all live texts can come into play below it).
+// Texts up to this size are not measured against the text limit or the budget of all
+// live texts when they are pushed or joined; only larger ones are.
 constexpr std::size_t kLargeText = std::size_t(1) << 16;
 
 }  // namespace rt

@@ -105,7 +105,7 @@ public:
     const std::uint8_t* limit() const { return end_; }
     void set_cursor(const std::uint8_t* p) { cur_ = p; }
     // The buffered window: its first byte and that byte's file position. A jump to a
-    // place from window_start() to limit() is move_in_window(), a seek without a call.
+    // place from window_start() to limit() is move_in_window(): only the cursor moves.
     const std::uint8_t* window_start() const { return buf_; }
     std::int64_t window_position() const { return buf_pos_; }
     void move_in_window(const std::uint8_t* p) {

@@ -12,7 +12,8 @@ void install_signal_handlers();
 // Read end of a pipe that becomes readable when a signal arrives; poll it beside
 // the terminal in every blocking wait. -1 before install_signal_handlers().
 int signal_wake_fd();
-// The signal received, or 0. Read inline: the statement loop asks before every statement.
+// The signal received, or 0. Read inline: the statement loop asks after every jump and
+// every statement run by its handler.
 extern volatile std::sig_atomic_t g_pending_signal;
 inline int pending_signal() { return g_pending_signal; }
 // Ends the run (throws ProgramEnd) if a signal is pending.

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,8 +41,10 @@ public:
     ScalarText() = default;
     ScalarText(const ScalarText&) = delete;
     ScalarText& operator=(const ScalarText&) = delete;
-    ScalarText(ScalarText&&) = default;
-    ScalarText& operator=(ScalarText&&) = default;
+    // Not movable either: a moved-from text would keep its size and capacity without
+    // a buffer. The store makes all its texts at once and never moves them.
+    ScalarText(ScalarText&&) = delete;
+    ScalarText& operator=(ScalarText&&) = delete;
 
     std::size_t size() const { return size_; }
     operator std::string_view() const { return std::string_view(data_.get(), size_); }
