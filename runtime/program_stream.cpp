@@ -171,16 +171,12 @@ bool ProgramStream::seek_outside(std::int64_t pos) {
             cur_ = buf_ + pos;
             end_ = buf_ + memory_.size();
         } else {
-            static const std::uint8_t kNothing = 0;
-            buf_ = cur_ = end_ = &kNothing;
+            buf_ = cur_ = end_ = kEmpty;
             buf_pos_ = pos;
         }
         return true;
     }
-    if (pos >= buf_pos_ && pos <= buf_pos_ + (end_ - buf_)) {
-        cur_ = buf_ + (pos - buf_pos_);
-        return true;
-    }
+    // Not in the current window (seek_absolute looked): another one, or none.
     if (int i = window_holding(pos); i >= 0) {
         enter(i, pos);
         return true;
