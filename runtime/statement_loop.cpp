@@ -36,20 +36,12 @@ bool statement_by_stream(Runtime& rt) {
     return true;
 }
 
-// Every statement through its handler.
+// Every statement through its handler, its group and code read through the stream:
+// the plain loop that the fast one is checked against.
 void loop_by_handlers(Runtime& rt) {
-    ProgramStream& ps = rt.prog;
     for (;;) {
         if (pending_signal()) check_signal(rt);
         if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
-        // The common case in one step: a statement's group and code bytes both in the
-        // buffer.
-        const std::uint8_t* p = ps.cursor();
-        if (ps.limit() - p >= 2 && p[0] <= 4) {
-            ps.set_cursor(p + 2);
-            if (StatementHandler h = kStatements[p[0]][p[1]]) h(rt);
-            continue;
-        }
         if (!statement_by_stream(rt)) return;
     }
 }
