@@ -13,10 +13,7 @@ void VariableStore::create_numeric(std::uint32_t i, bool reset) {
 }
 
 void VariableStore::assign_text(std::string& dst, std::string_view v) {
-    std::size_t room = kMaxStringBytes - (string_bytes_ - dst.size());
-    if (v.size() > room) v = v.substr(0, room);
-    string_bytes_ = string_bytes_ - dst.size() + v.size();
-    dst.assign(v);
+    dst.assign(v.substr(0, within_budget(dst.size(), v.size())));
 }
 
 void ScalarText::grow(std::string_view head, std::string_view tail, std::size_t m) {

@@ -144,12 +144,7 @@ public:
         std::size_t m = head.size() + tail.size();
         if (s.exists && s.declared_length != 0) m = std::min<std::size_t>(m, s.declared_length);
         s.exists = true;
-        // Within the budget of all text held in string variables.
-        std::size_t old = s.value.size();
-        std::size_t room = kMaxStringBytes - (string_bytes_ - old);
-        if (m > room) m = room;
-        string_bytes_ = string_bytes_ - old + m;
-        s.value.assign(head, tail, m);
+        s.value.assign(head, tail, within_budget(s.value.size(), m));
     }
     void declare_string(std::uint32_t i, std::uint32_t declared_length);  // DIM type 10
 
@@ -169,6 +164,14 @@ private:
     bool reserve_array(std::int64_t size);
     // Assigns v to a string variable's text, cut to what the text budget allows.
     void assign_text(std::string& dst, std::string_view v);
+    // A text of `old` bytes is replaced by one of m: the length it may have within the
+    // budget of all text held in string variables, which is counted with it.
+    std::size_t within_budget(std::size_t old, std::size_t m) {
+        const std::size_t room = kMaxStringBytes - (string_bytes_ - old);
+        if (m > room) m = room;
+        string_bytes_ = string_bytes_ - old + m;
+        return m;
+    }
 
     // One more than the table: the slot beyond, always 0, is what an index beyond reads.
     std::array<double, kScalarCount + 1> numbers_{};
