@@ -404,19 +404,25 @@ bool TerminalConsole::read_available() {
         return true;
     }
     input_idle_at_ = -1;
-    if (p.revents & POLLNVAL) {
+    if (read_chunk(p.revents, false) != 0) return true;
+    in_eof_ = true;
+    return false;
+}
+
+int TerminalConsole::read_chunk(short revents, bool echoed) {
+    if (revents & POLLNVAL) {
         in_eof_ = true;
-        return false;
+        return 0;
     }
     char buf[4096];
     ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n > 0) {
-        append_input(buf, std::size_t(n), false);
-        return true;
+        append_input(buf, std::size_t(n), echoed);
+        return int(n);
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    in_eof_ = true;
-    return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
+    if (n < 0) in_eof_ = true;
+    return 0;
 }
 
 bool TerminalConsole::wait_readable(double seconds) {
@@ -565,19 +571,9 @@ int TerminalConsole::read_input_char() {
             return -1;
         }
         if (p[1].revents) return -1;
-        if (p[0].revents & POLLNVAL) {
-            in_eof_ = true;
-            return -1;
-        }
-        char buf[4096];
-        ssize_t n = ::read(in_fd_, buf, sizeof buf);
-        if (n > 0) {
-            append_input(buf, std::size_t(n), same_terminal_ && mode_ == Mode::line);
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (read_chunk(p[0].revents, same_terminal_ && mode_ == Mode::line) != 0) continue;
         // Ctrl-D on a terminal ends this input only; a pipe or file has ended for good.
-        if (n < 0 || !in_tty_) in_eof_ = true;
+        if (!in_tty_) in_eof_ = true;
         return -1;
     }
 }

@@ -81,6 +81,12 @@ private:
     // Blocks in poll() on standard input and the signal wake fd for up to `seconds`
     // (negative: no limit). True if standard input became readable.
     bool wait_readable(double seconds);
+    // One read of standard input after poll() reported `revents` for it; the bytes
+    // are kept as input (as echoed by the terminal when `echoed`). Returns how many
+    // came, -1 when the read is to be tried again (interrupted, would block), or 0
+    // for a read of 0 bytes; a closed descriptor or a read error also returns 0,
+    // and has ended the input for good. Whether 0 bytes end it is the caller's rule.
+    int read_chunk(short revents, bool echoed);
     void append_input(const char* data, std::size_t n, bool echoed);
     void track_echo(const char* data, std::size_t n);
     std::string_view pending_input() const { return std::string_view(in_).substr(in_pos_); }
