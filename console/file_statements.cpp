@@ -63,6 +63,16 @@ void seek_to(std::FILE* f, std::int32_t p) {
         fseeko(f, target, SEEK_SET);
 }
 
+// SEEK, and the start of GET and PUT: reads the file number and the position and
+// moves there. Returns the slot (fatal when it exists and is free), or nullptr.
+FileSlot* seek_operands(Runtime& rt, const char* unopened_message) {
+    std::int32_t n = to_int32(eval_numeric(rt));
+    std::int32_t p = to_int32(eval_numeric(rt));
+    FileSlot* s = used_slot(rt, n, unopened_message);
+    if (s) seek_to(s->stream, p);
+    return s;
+}
+
 // A GET or PUT target: a scalar type code 10 to 18 and its index, after any
 // in-line declarations. type 0: nothing to transfer.
 struct Target {
@@ -188,6 +198,17 @@ void put_field(Runtime& rt, std::FILE* f, const Target& t) {
     std::fwrite(field, 1, std::size_t(field_width(t.type)), f);
 }
 
+// GET and PUT: file number, position (0 or less: the current one), then the variable.
+void transfer(Runtime& rt, const char* unopened_message, bool put) {
+    FileSlot* s = seek_operands(rt, unopened_message);
+    Target t = read_target(rt);
+    if (!s || !t.type) return;
+    if (put)
+        put_field(rt, s->stream, t);
+    else
+        get_field(rt, s->stream, t);
+}
+
 }  // namespace
 
 void stmt_OPEN(Runtime& rt) {
@@ -234,30 +255,7 @@ void stmt_CLOSE(Runtime& rt) {
     update_next_free(files);
 }
 
-void stmt_SEEK(Runtime& rt) {
-    std::int32_t n = to_int32(eval_numeric(rt));
-    std::int32_t p = to_int32(eval_numeric(rt));
-    FileSlot* s = used_slot(rt, n, "Calling SEEK without OPENing file!  Abnormal termination...\n");
-    if (s) seek_to(s->stream, p);
-}
-
-namespace {
-
-// GET and PUT: file number, position (0 or less: the current one), then the variable.
-void transfer(Runtime& rt, const char* unopened_message, bool put) {
-    std::int32_t n = to_int32(eval_numeric(rt));
-    std::int32_t p = to_int32(eval_numeric(rt));
-    FileSlot* s = used_slot(rt, n, unopened_message);
-    if (s) seek_to(s->stream, p);
-    Target t = read_target(rt);
-    if (!s || !t.type) return;
-    if (put)
-        put_field(rt, s->stream, t);
-    else
-        get_field(rt, s->stream, t);
-}
-
-}  // namespace
+void stmt_SEEK(Runtime& rt) { seek_operands(rt, "Calling SEEK without OPENing file!  Abnormal termination...\n"); }
 
 void stmt_GET(Runtime& rt) { transfer(rt, "Calling GET without OPENing file!  Abnormal termination...\n", false); }
 void stmt_PUT(Runtime& rt) { transfer(rt, "Calling PUT without OPENing file!  Abnormal termination...\n", true); }
