@@ -41,7 +41,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/host_services.h"
 #include "runtime/signals.h"
 
 namespace rt {
@@ -93,12 +93,6 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Output is written when flush() is called or when this much is waiting.
 constexpr std::size_t kOutputHighWater = 16384;
-
-double now_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 // Length of the well-formed UTF-8 character starting text[i] (2 to 4 bytes), or 0.
 // C1 controls (U+0080-U+009F), overlong forms and surrogates are not accepted.
@@ -201,9 +195,9 @@ bool TerminalConsole::ask_cursor_position() {
     static constexpr char query[] = "\x1b[6n";
     write_out(query, sizeof query - 1);
     bool found = false;
-    double deadline = now_seconds() + options_.answer_wait;
+    double deadline = monotonic_now() + options_.answer_wait;
     while (!found) {
-        double left = deadline - now_seconds();
+        double left = deadline - monotonic_now();
         if (left <= 0 || pending_signal()) break;
         if (!wait_readable(left)) continue;
         if (!read_available()) break;
@@ -397,10 +391,10 @@ void TerminalConsole::flush() {
 
 bool TerminalConsole::read_available() {
     if (in_eof_) return false;
-    if (input_idle_at_ >= 0 && now_seconds() - input_idle_at_ < kInputRecheck) return true;
+    if (input_idle_at_ >= 0 && monotonic_now() - input_idle_at_ < kInputRecheck) return true;
     pollfd p{in_fd_, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) {
-        input_idle_at_ = now_seconds();
+        input_idle_at_ = monotonic_now();
         return true;
     }
     input_idle_at_ = -1;
@@ -430,7 +424,7 @@ bool TerminalConsole::wait_readable(double seconds) {
     int timeout = seconds < 0 ? -1 : int(std::ceil(std::min(seconds, 86400.0) * 1000.0));
     int r = poll(p, 2, timeout);
     bool readable = r > 0 && p[0].revents != 0;
-    input_idle_at_ = r == 0 && !in_eof_ ? now_seconds() : -1;
+    input_idle_at_ = r == 0 && !in_eof_ ? monotonic_now() : -1;
     return readable;
 }
 
@@ -479,7 +473,7 @@ bool TerminalConsole::terminal_key_ready() {
     if (mode_ == Mode::keys && have_termios_) {
         // A shell that stopped and continued the program (Ctrl-Z, fg) may have put
         // the terminal back in its own modes; look now and then.
-        double now = now_seconds();
+        double now = monotonic_now();
         if (now - modes_checked_ >= 0.1) {
             modes_checked_ = now;
             termios t{};
@@ -488,7 +482,7 @@ bool TerminalConsole::terminal_key_ready() {
     }
     set_mode(Mode::keys);
     for (;;) {
-        bool timed_out = partial_since_ >= 0 && now_seconds() - partial_since_ >= KeyDecoder::kEscapeWait;
+        bool timed_out = partial_since_ >= 0 && monotonic_now() - partial_since_ >= KeyDecoder::kEscapeWait;
         DecodedKey d = decoder_.decode(pending_input(), !in_eof_ && !timed_out);
         switch (d.status) {
             case DecodedKey::Status::key:
@@ -505,7 +499,7 @@ bool TerminalConsole::terminal_key_ready() {
                 bool was_ended = in_eof_;
                 read_available();
                 if (pending_input().size() != before || in_eof_ != was_ended) continue;
-                if (d.status == DecodedKey::Status::incomplete && partial_since_ < 0) partial_since_ = now_seconds();
+                if (d.status == DecodedKey::Status::incomplete && partial_since_ < 0) partial_since_ = monotonic_now();
                 return false;
             }
         }
@@ -533,17 +527,17 @@ int TerminalConsole::read_key() {
 
 bool TerminalConsole::wait_for_key(double seconds) {
     flush();
-    double deadline = now_seconds() + (std::isnan(seconds) ? 0.0 : seconds);
+    double deadline = monotonic_now() + (std::isnan(seconds) ? 0.0 : seconds);
     for (;;) {
         if (key_waiting()) return true;
         if (pending_signal() || (in_eof_ && !window_keys_)) return false;
-        double left = deadline - now_seconds();
+        double left = deadline - monotonic_now();
         if (left <= 0) return false;
         double wait = left;
-        if (partial_since_ >= 0) wait = std::min(wait, std::max(0.0, partial_since_ + KeyDecoder::kEscapeWait - now_seconds()));
+        if (partial_since_ >= 0) wait = std::min(wait, std::max(0.0, partial_since_ + KeyDecoder::kEscapeWait - monotonic_now()));
         if (window_keys_) wait = std::min(wait, 0.01);
         // A wait that ran out with nothing to read needs no second look at the input.
-        if (!wait_readable(wait) && !window_keys_ && partial_since_ < 0 && now_seconds() >= deadline) return false;
+        if (!wait_readable(wait) && !window_keys_ && partial_since_ < 0 && monotonic_now() >= deadline) return false;
         // The wake fd stays readable once a signal came: the check above ends the wait.
     }
 }

@@ -7,15 +7,17 @@
 
 namespace rt {
 
+double monotonic_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 namespace {
 
 class SystemClock : public Clock {
 public:
-    double monotonic_seconds() override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-    }
+    double monotonic_seconds() override { return monotonic_now(); }
     std::int64_t calendar_seconds() override { return std::int64_t(std::time(nullptr)); }
     void sleep_for(double seconds) override {
         if (!(seconds > 0)) return;

@@ -7,6 +7,9 @@
 
 namespace rt {
 
+// Seconds on the monotonic clock (CLOCK_MONOTONIC): for intervals, not the date.
+double monotonic_now();
+
 std::unique_ptr<Clock> make_system_clock();
 std::unique_ptr<Shell> make_system_shell();
 std::unique_ptr<Environment> make_process_environment();
