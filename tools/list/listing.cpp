@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -938,12 +939,12 @@ void Index::finish() {
     }
 }
 
+// Every target asked about is in the index: a listing indexes each entry's jump
+// targets before it renders them, and only a target inside the code is asked about.
 std::int64_t Index::start_holding(std::int64_t target) const {
     auto it = std::lower_bound(targets_.begin(), targets_.end(), target);
-    if (it != targets_.end() && *it == target) return holding_[std::size_t(it - targets_.begin())];
-    std::int64_t at = std::min(target, code_len_ - 1);
-    while (at > 0 && !is_start(at)) --at;
-    return at;
+    assert(it != targets_.end() && *it == target);
+    return holding_[std::size_t(it - targets_.begin())];
 }
 
 Layout layout_of(std::span<const std::uint8_t> file, bool bare_code) {
