@@ -28,14 +28,24 @@ constexpr ScanCodes kPageDown{{81, 81, 118, 161}};
 constexpr ScanCodes kInsert{{82, 82, 146, 162}};
 constexpr ScanCodes kDelete{{83, 83, 147, 163}};
 
+DecodedKey key(int code, std::size_t length) { return {Status::key, code, length}; }
+DecodedKey scan(const ScanCodes& k, Mod mod, std::size_t length) { return key(kScanKey + k.by_mod[mod], length); }
+DecodedKey ignored(std::size_t length) { return {Status::ignored, 0, length}; }
+
 // F1 to F12 (index 0 to 11).
-int function_key(int index, Mod mod) {
-    if (index < 10) {
-        static constexpr int base[4] = {59, 84, 94, 104};
-        return base[mod] + index;
-    }
+DecodedKey function_key(int index, Mod mod, std::size_t length) {
+    static constexpr int base[4] = {59, 84, 94, 104};
     static constexpr int f11[4] = {133, 135, 137, 139};
-    return f11[mod] + (index - 10);
+    int code = index < 10 ? base[mod] + index : f11[mod] + (index - 10);
+    return key(kScanKey + code, length);
+}
+
+// A sequence broken off by the end of the bytes: wait for more, else Esc alone.
+DecodedKey cut_short(bool more_may_come) { return more_may_come ? DecodedKey{Status::incomplete} : key(27, 1); }
+
+// No final byte within `limit`: dropped at the longest sequence, else cut short.
+DecodedKey unfinished(std::size_t limit, bool more_may_come) {
+    return limit == KeyDecoder::kMaxSequence ? ignored(limit) : cut_short(more_may_come);
 }
 
 // The xterm modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
@@ -48,10 +58,6 @@ Mod modifier(int param) {
     return plain;
 }
 
-DecodedKey key(int code, std::size_t length) { return {Status::key, code, length}; }
-DecodedKey scan(const ScanCodes& k, Mod mod, std::size_t length) { return key(kScanKey + k.by_mod[mod], length); }
-DecodedKey ignored(std::size_t length) { return {Status::ignored, 0, length}; }
-
 // The letter finals shared by CSI and SS3: cursor keys, Home, End, F1-F4.
 bool letter_key(char final, Mod mod, std::size_t length, DecodedKey& out) {
     switch (final) {
@@ -61,10 +67,10 @@ bool letter_key(char final, Mod mod, std::size_t length, DecodedKey& out) {
         case 'D': out = scan(kLeft, mod, length); return true;
         case 'H': out = scan(kHome, mod, length); return true;
         case 'F': out = scan(kEnd, mod, length); return true;
-        case 'P': out = key(kScanKey + function_key(0, mod), length); return true;
-        case 'Q': out = key(kScanKey + function_key(1, mod), length); return true;
-        case 'R': out = key(kScanKey + function_key(2, mod), length); return true;
-        case 'S': out = key(kScanKey + function_key(3, mod), length); return true;
+        case 'P': out = function_key(0, mod, length); return true;
+        case 'Q': out = function_key(1, mod, length); return true;
+        case 'R': out = function_key(2, mod, length); return true;
+        case 'S': out = function_key(3, mod, length); return true;
         default: return false;
     }
 }
@@ -78,9 +84,9 @@ DecodedKey tilde_key(int n, Mod mod, std::size_t length) {
         case 4: case 8: return scan(kEnd, mod, length);
         case 5: return scan(kPageUp, mod, length);
         case 6: return scan(kPageDown, mod, length);
-        case 11: case 12: case 13: case 14: case 15: return key(kScanKey + function_key(n - 11, mod), length);
-        case 17: case 18: case 19: case 20: case 21: return key(kScanKey + function_key(n - 12, mod), length);
-        case 23: case 24: return key(kScanKey + function_key(n - 13, mod), length);
+        case 11: case 12: case 13: case 14: case 15: return function_key(n - 11, mod, length);
+        case 17: case 18: case 19: case 20: case 21: return function_key(n - 12, mod, length);
+        case 23: case 24: return function_key(n - 13, mod, length);
         default: return ignored(length);
     }
 }
@@ -118,9 +124,9 @@ DecodedKey decode_csi(std::string_view bytes, bool more_may_come) {
     std::size_t i = 2;
     // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
     if (i < bytes.size() && bytes[i] == '[') {
-        if (i + 1 >= bytes.size()) return more_may_come ? DecodedKey{Status::incomplete} : key(27, 1);
+        if (i + 1 >= bytes.size()) return cut_short(more_may_come);
         char f = bytes[i + 1];
-        if (f >= 'A' && f <= 'E') return key(kScanKey + function_key(f - 'A', plain), 4);
+        if (f >= 'A' && f <= 'E') return function_key(f - 'A', plain, 4);
         return ignored(i + 2);
     }
     std::size_t limit = std::min(bytes.size(), KeyDecoder::kMaxSequence);
@@ -128,10 +134,7 @@ DecodedKey decode_csi(std::string_view bytes, bool more_may_come) {
     while (params_end < limit && bytes[params_end] >= 0x30 && bytes[params_end] <= 0x3F) ++params_end;
     std::size_t j = params_end;
     while (j < limit && bytes[j] >= 0x20 && bytes[j] <= 0x2F) ++j;
-    if (j >= limit) {
-        if (limit == KeyDecoder::kMaxSequence) return ignored(limit);
-        return more_may_come ? DecodedKey{Status::incomplete} : key(27, 1);
-    }
+    if (j >= limit) return unfinished(limit, more_may_come);
     unsigned char final = static_cast<unsigned char>(bytes[j]);
     std::size_t length = j + 1;
     if (final < 0x40 || final > 0x7E) return ignored(j);  // broken off by another byte
@@ -157,10 +160,7 @@ DecodedKey decode_ss3(std::string_view bytes, bool more_may_come) {
         if (mod_param < 100) mod_param = mod_param * 10 + (bytes[j] - '0');
         ++j;
     }
-    if (j >= limit) {
-        if (limit == KeyDecoder::kMaxSequence) return ignored(limit);
-        return more_may_come ? DecodedKey{Status::incomplete} : key(27, 1);
-    }
+    if (j >= limit) return unfinished(limit, more_may_come);
     char final = bytes[j];
     std::size_t length = j + 1;
     DecodedKey out;
@@ -205,7 +205,7 @@ DecodedKey KeyDecoder::decode(std::string_view bytes, bool more_may_come) {
         default:
             return key(b, 1);
     }
-    if (bytes.size() < 2) return more_may_come ? DecodedKey{Status::incomplete} : key(27, 1);
+    if (bytes.size() < 2) return cut_short(more_may_come);
     DecodedKey d;
     if (bytes[1] == '[')
         d = decode_csi(bytes, more_may_come);
