@@ -4,7 +4,7 @@
 # The working corpora grow in the build directory (seeded from tests/fuzz/corpus);
 # anything found is written to <build>/findings/<target>/ and the script fails.
 # Environment: FUZZ_BUILD (build directory, default build-fuzz), FUZZ_TARGETS
-# (default: interp mp3 picture; the targets not built yet are skipped).
+# (default: interp mp3 picture; a name with no such target is skipped).
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

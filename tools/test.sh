@@ -29,7 +29,5 @@ status=0
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs") || status=1
 
 # A short fuzzing run of every target, so each change is fuzzed a little.
-if [ -x tools/fuzz.sh ]; then
-  sh tools/fuzz.sh "${FUZZ_SECONDS:-60}" || status=1
-fi
+sh tools/fuzz.sh "${FUZZ_SECONDS:-60}" || status=1
 exit $status
