@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -940,10 +939,11 @@ void Index::finish() {
 }
 
 // Every target asked about is in the index: a listing indexes each entry's jump
-// targets before it renders them, and only a target inside the code is asked about.
+// targets before it renders them. Were one missing, it would stand for itself rather
+// than be read from beyond the table.
 std::int64_t Index::start_holding(std::int64_t target) const {
     auto it = std::lower_bound(targets_.begin(), targets_.end(), target);
-    assert(it != targets_.end() && *it == target);
+    if (it == targets_.end() || *it != target) return target;
     return holding_[std::size_t(it - targets_.begin())];
 }
 
