@@ -328,7 +328,7 @@ TEST(StatementFastPaths, StatementsAcrossAWindowsEndAgreeWithAWholeBuffer) {
 
 // A random string expression: texts (some with a zero byte), variables, joins,
 // comparisons and AND/OR; `plain` puts the no-op call before every join.
-Bytes random_text_items(std::mt19937& rng, bool plain, std::uint32_t seed) {
+Bytes random_text_items(bool plain, std::uint32_t seed) {
     std::mt19937 r(seed);
     Bytes out;
     int items = 1 + int(r() % 10);
@@ -354,7 +354,6 @@ Bytes random_text_items(std::mt19937& rng, bool plain, std::uint32_t seed) {
             }
         }
     }
-    (void)rng;
     return out;
 }
 
@@ -367,7 +366,7 @@ TEST(StringJoinInPlace, AgreesWithPushAndJoin) {
         for (int plain = 0; plain < 2; ++plain) {
             bc::Program p;
             p.let(0, bc::Str::lit("xy")).let(1, bc::Str::lit("")).let(2, bc::Str::lit("abc"));
-            bc::Str e = bc::Str::raw(random_text_items(rng, plain == 1, seed));
+            bc::Str e = bc::Str::raw(random_text_items(plain == 1, seed));
             p.let(10, e).if_not(e, "false").let(bc::kDouble, 5, bc::Num::i32(1)).label("false").end();
             testkit::Harness h;
             h.run(p);
