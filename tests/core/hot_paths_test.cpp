@@ -14,11 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <memory>
-#include <stdexcept>
 #include <random>
 
-#include "runtime/interpreter.h"
 #include "runtime/program_stream.h"
 #include "tests/support/harness.h"
 #include "tools/bytecode/encoder.h"
@@ -234,28 +231,18 @@ struct MachineState {
 // an image file read through the stream's 64 KiB windows.
 MachineState run_statements(const bc::Program& program, bool fast, bool from_file, std::int64_t budget = 20000) {
     testkit::Harness h;
-    std::unique_ptr<rt::Runtime> own;
+    h.statement_budget = budget;
+    h.fast_statements = fast;
     rt::ProgramEnd end{0};
     if (from_file) {
         const std::string path = testkit::temp_dir() + "/statements.img";
         const bc::Bytes image = bc::bind_image({}, program.finish());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        rt::Platform platform;
-        platform.console = &h.console;
-        platform.clock = &h.clock;
-        platform.shell = &h.shell;
-        platform.environment = &h.environment;
-        own = std::make_unique<rt::Runtime>(platform);
-        own->statement_budget = budget;
-        own->fast_statements = fast;
-        if (rt::load_image(*own, path) != rt::LoadResult::ok) throw std::runtime_error("image did not load");
-        end = rt::run_program(*own);
+        end = h.run_file(path);
     } else {
-        h.statement_budget = budget;
-        h.fast_statements = fast;
         end = h.run(program);
     }
-    const rt::Runtime& rt = own ? *own : h.runtime();
+    const rt::Runtime& rt = h.runtime();
     MachineState m;
     for (std::uint16_t i = 0; i < 6; ++i) m.numbers.push_back(rt.vars.numeric(i));
     m.for_depth = rt.for_depth;

@@ -124,16 +124,6 @@ std::vector<std::string> run_stores(std::uint32_t seed, bool mixed) {
     return out;
 }
 
-// The harness's fakes as a platform, for a run made outside the harness.
-rt::Platform fakes_of(testkit::Harness& h) {
-    rt::Platform platform;
-    platform.console = &h.console;
-    platform.clock = &h.clock;
-    platform.shell = &h.shell;
-    platform.environment = &h.environment;
-    return platform;
-}
-
 TEST(StringStoreInPlace, AgreesWithTheGeneralEvaluator) {
     std::mt19937 rng(23);
     for (int i = 0; i < 3000; ++i) {
@@ -191,11 +181,10 @@ TEST(StringStoreInPlace, StatementsAcrossTheStreamBufferEndAgreeWithAWholeBuffer
         std::fwrite(image.data(), 1, image.size(), f);
         std::fclose(f);
         testkit::Harness h;
-        rt::Runtime run(fakes_of(h));
-        ASSERT_EQ(rt::load_image(run, path), rt::LoadResult::ok);
-        rt::run_program(run);
+        h.statement_budget = -1;  // the uncounted statement loop, as a bound program runs
+        h.run_file(path);
         for (std::size_t v = 0; v < expected.size(); ++v)
-            ASSERT_EQ(run.vars.string(std::uint32_t(v)), expected[v]) << "end " << end << " string " << v;
+            ASSERT_EQ(h.runtime().vars.string(std::uint32_t(v)), expected[v]) << "end " << end << " string " << v;
     }
 }
 
@@ -218,7 +207,7 @@ TEST(StringStoreInPlace, StatementsCutShortByTheEndOfTheImageStayInsideIt) {
         std::vector<std::uint8_t> exact(image.begin(), image.end());
         ASSERT_EQ(exact.capacity(), exact.size());
         testkit::Harness h;
-        rt::Runtime run(fakes_of(h));
+        rt::Runtime run(h.platform());
         ASSERT_EQ(rt::load_memory_image(run, std::move(exact)), rt::LoadResult::ok);
         EXPECT_EQ(rt::run_program(run).status, 0) << "cut " << cut;
         EXPECT_EQ(h.output(), "") << "cut " << cut;

@@ -30,6 +30,8 @@ public:
     // Runs code (+ DATA) as the whole image; the runtime stays for inspection.
     rt::ProgramEnd run(const bc::Bytes& code, const bc::Bytes& data = {});
     rt::ProgramEnd run(const bc::Program& program, const bc::Bytes& data = {}) { return run(program.finish(), data); }
+    // Runs a bound image file, read through the program stream's file windows.
+    rt::ProgramEnd run_file(const std::string& path);
     // Evaluates a numeric or string expression as the whole program.
     double numeric(const bc::Num& expr);
     std::string text(const bc::Str& expr, std::int32_t* truth = nullptr);
@@ -39,8 +41,12 @@ public:
     std::int64_t statement_budget = 1000000;
     bool fast_statements = true;  // the statement loop's fast paths
 
-private:
+    // The fakes (and files, screen, audio as set) as a platform, for a test that
+    // makes its own Runtime.
     rt::Platform platform();
+
+private:
+    void new_runtime();
     std::unique_ptr<rt::Runtime> rt_;
 };
 
