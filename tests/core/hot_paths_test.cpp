@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 #include "runtime/program_stream.h"
@@ -30,7 +29,7 @@ TEST(ProgramStreamWindows, RandomSeeksAndReadsMatchTheFile) {
     std::mt19937 rng(7);
     for (auto& b : data) b = std::uint8_t(rng());
     std::string path = testkit::temp_dir() + "/windows.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(kSize));
+    testkit::write_file(path, data);
 
     rt::ProgramStream ps;
     ASSERT_TRUE(ps.open_file(path));
@@ -236,8 +235,7 @@ MachineState run_statements(const bc::Program& program, bool fast, bool from_fil
     rt::ProgramEnd end{0};
     if (from_file) {
         const std::string path = testkit::temp_dir() + "/statements.img";
-        const bc::Bytes image = bc::bind_image({}, program.finish());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        testkit::write_file(path, bc::bind_image({}, program.finish()));
         end = h.run_file(path);
     } else {
         end = h.run(program);

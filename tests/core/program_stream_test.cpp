@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "tests/support/harness.h"
 
 namespace {
@@ -16,7 +14,7 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
 
 std::string write_temp(const std::vector<std::uint8_t>& bytes, const char* name) {
     std::string path = testkit::temp_dir() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    testkit::write_file(path, bytes);
     return path;
 }
 

@@ -175,11 +175,7 @@ TEST(StringStoreInPlace, StatementsAcrossTheStreamBufferEndAgreeWithAWholeBuffer
     for (std::size_t end = 0; end < body; ++end) {
         std::size_t padding = rt::ProgramStream::kWindowSize + end - body;
         bc::Program p = shapes_program(padding);
-        bc::Bytes image = bc::bind_image({}, p.finish());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_TRUE(f);
-        std::fwrite(image.data(), 1, image.size(), f);
-        std::fclose(f);
+        ASSERT_TRUE(testkit::write_file(path, bc::bind_image({}, p.finish())));
         testkit::Harness h;
         h.statement_budget = -1;  // the uncounted statement loop, as a bound program runs
         h.run_file(path);

@@ -5,8 +5,6 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,6 @@ using bc::Num;
 using bc::Program;
 using bc::Ref;
 using bc::Str;
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<fs::path> files_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -51,7 +44,7 @@ TEST(FuzzReplay, CorpusAndFindingsRun) {
     std::vector<fs::path> inputs = files_in(fs::path(FUZZ_DIR) / "corpus" / "interp");
     ASSERT_FALSE(inputs.empty()) << "no seed programs found";
     for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "regressions" / "interp")) inputs.push_back(p);
-    for (const fs::path& p : inputs) expect_runs(read_file(p), p.string());
+    for (const fs::path& p : inputs) expect_runs(testkit::read_file(p), p.string());
 }
 
 TEST(FuzzReplay, Mp3CorpusAndFindingsPlay) {
@@ -59,7 +52,7 @@ TEST(FuzzReplay, Mp3CorpusAndFindingsPlay) {
     ASSERT_FALSE(inputs.empty()) << "no seed files found";
     for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "regressions" / "mp3")) inputs.push_back(p);
     for (const fs::path& p : inputs) {
-        std::vector<std::uint8_t> bytes = read_file(p);
+        std::vector<std::uint8_t> bytes = testkit::read_file(p);
         rt::ProgramEnd end = fuzzrun::run_mp3(bytes.data(), bytes.size());
         EXPECT_TRUE(documented_status(end)) << p << " ended with " << end.status;
         // A file cut anywhere, inside a tag, a header or a frame body.
@@ -77,7 +70,7 @@ TEST(FuzzReplay, PictureCorpusAndFindingsLoad) {
     for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "regressions" / "picture")) inputs.push_back(p);
     int loaded = 0;
     for (const fs::path& p : inputs) {
-        std::vector<std::uint8_t> bytes = read_file(p);
+        std::vector<std::uint8_t> bytes = testkit::read_file(p);
         loaded += fuzzrun::run_picture(bytes.data(), bytes.size());
         // Cut inside the markers, the tables and the entropy-coded data.
         for (std::size_t n : {std::size_t(2), std::size_t(20), bytes.size() / 2, bytes.size() - 2}) {
@@ -91,7 +84,8 @@ TEST(FuzzReplay, EverySeedCutAtEveryByteRuns) {
     // Cutting a program anywhere leaves statements and expressions ended by the end
     // of the file: inside literals, jump fields, subscripts and function arguments.
     for (const fs::path& p : files_in(fs::path(FUZZ_DIR) / "corpus" / "interp")) {
-        fuzzrun::Input in = fuzzrun::split(read_file(p).data(), read_file(p).size());
+        const std::vector<std::uint8_t> bytes = testkit::read_file(p);
+        fuzzrun::Input in = fuzzrun::split(bytes.data(), bytes.size());
         for (std::size_t n = 0; n < in.code.size(); ++n) {
             fuzzrun::Input cut = in;
             cut.code.resize(n);

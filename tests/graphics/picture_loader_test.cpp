@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -22,15 +20,8 @@ namespace {
 
 std::string fixture(const char* name) { return std::string(FIXTURE_DIR) + "/" + name; }
 
-std::vector<unsigned char> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testkit::read_file;
+using testkit::write_file;
 
 // The offset of the first start-of-frame marker's height field.
 std::size_t frame_size_field(const std::vector<unsigned char>& jpeg) {

@@ -6,28 +6,23 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "mp3/mpeg_reader.h"
 #include "runtime/context.h"
 #include "tests/mp3/mp3_test_support.h"
+#include "tests/support/harness.h"
 
 namespace {
 
 using mp3test::FakeAudio;
 using mp3test::fixture;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string write_temp(const std::string& name, const std::string& bytes) {
     const auto dir = std::filesystem::temp_directory_path() / ("mp3-bad-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    testkit::write_file(path, bc::Bytes(bytes.begin(), bytes.end()));
     return path;
 }
 
@@ -57,7 +52,7 @@ Played play(const std::string& path, int loop = 0) {
 }
 
 TEST(MalformedInput, ATruncatedFileGivesTheFramesItHolds) {
-    const std::string whole = slurp(fixture("stereo44.mp3"));
+    const std::string whole = testkit::read_text(fixture("stereo44.mp3"));
     const auto want = mp3test::reference("stereo44.s16");
     // Cuts inside the ID3-free start, inside a header, a CRC-less body and near the end.
     for (std::size_t cut : {2ul, 417ul, 419ul, 421ul, 5000ul, 12345ul, whole.size() - 100, whole.size() - 1}) {
@@ -73,8 +68,8 @@ TEST(MalformedInput, ATruncatedFileGivesTheFramesItHolds) {
 }
 
 TEST(MalformedInput, DamagedAndHostileFilesEnd) {
-    const std::string stereo = slurp(fixture("stereo44.mp3"));
-    const std::string mono = slurp(fixture("mono22.mp3"));
+    const std::string stereo = testkit::read_text(fixture("stereo44.mp3"));
+    const std::string mono = testkit::read_text(fixture("mono22.mp3"));
     std::mt19937 random(7);
     auto flipped = [&](std::string s, int per_mille) {
         std::uniform_int_distribution<int> pick(0, 999), byte(0, 255);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "player/player_program.h"
@@ -215,14 +213,9 @@ TEST_F(PlayerCode, TrailerRunsAsStatementsThatReadNothingMore) {
 
 std::string tlmp3_path() { return TLMP3_PATH; }
 
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(PlayerCode, ImageIsTheRuntimeWithThisCodeAndTrailer) {
-    Bytes image = read_file(tlmp3_path());
-    Bytes runtime = read_file(testkit::runtime_path());
+    Bytes image = testkit::read_file(tlmp3_path());
+    Bytes runtime = testkit::read_file(testkit::runtime_path());
     ASSERT_FALSE(runtime.empty());
     ASSERT_EQ(image.size(), runtime.size() + code.size() + 8);
     EXPECT_TRUE(std::equal(runtime.begin(), runtime.end(), image.begin()));

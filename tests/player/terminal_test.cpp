@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -21,11 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string shell_quote(const std::string& s) {
     std::string q = "'";
@@ -122,7 +116,7 @@ public:
     int exit_status(std::chrono::milliseconds timeout = 10s) {
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            std::string s = slurp(dir_ + "/status");
+            std::string s = testkit::read_text(dir_ + "/status");
             if (!s.empty()) return std::atoi(s.c_str());
             std::this_thread::sleep_for(30ms);
         }
@@ -130,10 +124,10 @@ public:
     }
 
     bool terminal_restored() {
-        std::string before = slurp(dir_ + "/stty.before"), after = slurp(dir_ + "/stty.after");
+        std::string before = testkit::read_text(dir_ + "/stty.before"), after = testkit::read_text(dir_ + "/stty.after");
         return !before.empty() && before == after;
     }
-    std::string stderr_text() { return slurp(dir_ + "/stderr"); }
+    std::string stderr_text() { return testkit::read_text(dir_ + "/stderr"); }
 
     static int count(const std::string& haystack, const std::string& needle) {
         int n = 0;
@@ -324,7 +318,7 @@ TEST(PlayerTerminal, KeysWhilePlayingThenEjectAndAnotherFile) {
     EXPECT_TRUE(t.terminal_restored());
     EXPECT_EQ(t.stderr_text(), "");
 
-    std::string pcm = slurp(t.capture_path());
+    std::string pcm = testkit::read_text(t.capture_path());
     EXPECT_GT(pcm.size(), 44100u) << "a quarter of a second of 44.1 kHz stereo at least";
     EXPECT_GT(peak(pcm), 2000) << "the fixtures play at about half of full scale";
 }
@@ -375,7 +369,7 @@ TEST(PlayerTerminal, DemoFilePlaysUntilQ) {
     EXPECT_EQ(t.exit_status(), 0);
     EXPECT_NE(t.screen().find("\n\nThank you for using Tolvaner MP3 Player 1.12 DOS.\n"), std::string::npos);
     EXPECT_TRUE(t.terminal_restored());
-    EXPECT_GT(peak(slurp(t.capture_path())), 2000);
+    EXPECT_GT(peak(testkit::read_text(t.capture_path())), 2000);
 }
 
 TEST(PlayerTerminal, WithoutASoundDeviceAPlayableFileEndsTheProgram) {

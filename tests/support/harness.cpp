@@ -81,14 +81,27 @@ std::string temp_dir() {
     return dir;
 }
 
-void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::string& path) {
-    std::ifstream in(runtime_path(), std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the runtime at " + runtime_path());
-    bc::Bytes runtime((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bc::Bytes image = bc::bind_image(runtime, code, data);
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bc::Bytes read_file(const std::string& path) {
+    const std::string text = read_text(path);
+    return bc::Bytes(text.begin(), text.end());
+}
+
+bool write_file(const std::string& path, const bc::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
+    return bool(out);
+}
+
+void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::string& path) {
+    const bc::Bytes runtime = read_file(runtime_path());
+    if (runtime.empty()) throw std::runtime_error("cannot read the runtime at " + runtime_path());
+    write_file(path, bc::bind_image(runtime, code, data));
     chmod(path.c_str(), 0755);
 }
 

@@ -54,6 +54,12 @@ private:
 std::string runtime_path();
 std::string temp_dir();
 
+// A whole file's bytes, as bytes or as text; nothing if it cannot be read.
+bc::Bytes read_file(const std::string& path);
+std::string read_text(const std::string& path);
+// Writes bytes as the whole file; false if they could not all be written.
+bool write_file(const std::string& path, const bc::Bytes& bytes);
+
 // Writes runtime + code + DATA + trailer to path, executable.
 void bind_to_file(const bc::Bytes& code, const bc::Bytes& data, const std::string& path);
 
