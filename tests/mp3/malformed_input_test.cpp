@@ -34,9 +34,7 @@ struct Played {
 
 Played play(const std::string& path, int loop = 0) {
     FakeAudio audio;
-    rt::Platform platform;
-    platform.audio = &audio;
-    rt::Runtime runtime(platform);
+    rt::Runtime runtime(mp3test::with_audio(&audio));
     rt::Mp3Engine& engine = rt::mp3_engine(runtime);
     Played p;
     p.opened = engine.mp3_open(path, loop);

@@ -7,11 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "runtime/context.h"
 #include "tests/mp3/fake_audio.h"
 
 namespace mp3test {
 
 inline std::string fixture(const std::string& name) { return std::string(MP3_FIXTURES) + "/" + name; }
+
+// A platform with nothing but a sound device: all the engine tests' runtimes need.
+inline rt::Platform with_audio(rt::AudioDevice* audio) {
+    rt::Platform p;
+    p.audio = audio;
+    return p;
+}
 
 // A reference decode: interleaved signed 16-bit samples.
 inline std::vector<std::int16_t> reference(const std::string& name) {

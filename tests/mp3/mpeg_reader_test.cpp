@@ -16,14 +16,9 @@ using mp3test::first_difference;
 using mp3test::fixture;
 using mp3test::handed_pcm;
 using mp3test::reference;
+using mp3test::with_audio;
 using rt::kHalf;
 using rt::kRingSize;
-
-rt::Platform with_audio(rt::AudioDevice* audio) {
-    rt::Platform p;
-    p.audio = audio;
-    return p;
-}
 
 struct Engine : ::testing::Test {
     FakeAudio audio;

@@ -1,8 +1,6 @@
 // The tlist command: exit status, messages and output through a pipe.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,10 +15,8 @@ using CommandResult = testkit::ProcessResult;
 CommandResult run_tlist(const std::vector<std::string>& args) { return testkit::run_command(TLIST_PATH, args); }
 
 std::string scratch_file(const std::string& name, const bc::Bytes& bytes) {
-    std::string dir = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/tlist_test.XXXXXX");
-    static std::string made = mkdtemp(dir.data()) ? dir : std::string("/tmp");
-    std::string path = made + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string path = testkit::temp_dir() + "/" + name;
+    testkit::write_file(path, bytes);
     return path;
 }
 
