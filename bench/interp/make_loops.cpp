@@ -106,7 +106,7 @@ Program far_jumps(std::size_t size, std::int32_t trips) {
     Program p;
     for_head(p, kJ, trips, "trip");
     p.go_to("far");
-    p.label("near").raw(bc::Bytes(1, 255));  // never executed
+    p.byte(255);  // never executed
     p.label("back");
     for_next(p, kJ, "trip");
     p.print_number_line(Num::var(kJ)).end();

@@ -343,7 +343,7 @@ TEST(ListingAgainstRuntime, FilesOfADirectoryEndWhereListed) {
         if (!f.is_regular_file()) continue;
         std::ifstream in(f.path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes = bytes.substr(0, bytes.find("#%#"));
+        bytes = bytes.substr(0, bytes.find("#%#"));  // fuzzrun::kSeparator, tests/fuzz/fuzz_runner.h
         check_program(Bytes(bytes.begin(), bytes.end()), checked);
         if (HasFatalFailure()) return;
     }
