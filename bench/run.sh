@@ -136,7 +136,6 @@ for r in $RUNNERS; do
       gosub) expect=$n ;;
     esac
     if [ "$r" = tlrun ]; then
-      [ "$n" -eq $((COUNT[$loop] / SCALE)) ] || continue
       f="$WORK/img/$loop"
     else
       f=$(make_peer "$loop" "$(ext_of "$r")" "$n")

@@ -42,19 +42,29 @@ ctl.!default { type hw card 0 }
 CONF
 export ALSA_CONFIG_PATH="$tmp/asound.conf"
 
-# measure NAME COMMAND...: runs COMMAND with a fresh drainer on the sink and prints
-# wall seconds, CPU seconds and their ratio.
-measure() {
-    name=$1
-    shift
+# with_drainer COMMAND...: runs COMMAND with a fresh drainer on the sink.
+with_drainer() {
     "$tmp/drain" "$tmp/sink" 176400 &
     drainer=$!
     pids="$pids $drainer"
-    /usr/bin/time -f "%e %U %S" -o "$tmp/time" "$@"
+    "$@"
     kill "$drainer" 2>/dev/null || true
     wait "$drainer" 2>/dev/null || true
-    awk -v name="$name" '{ cpu = $2 + $3; printf "%-8s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f\n", name, $1, cpu, cpu / $1 }' "$tmp/time"
-    awk '{ print ($2 + $3) / $1 }' "$tmp/time" > "$tmp/ratio.$name"
+}
+
+# report NAME: prints the wall seconds, CPU seconds and their ratio in $tmp/time, and
+# keeps the ratio in $tmp/ratio.NAME.
+report() {
+    awk -v name="$1" '{ cpu = $2 + $3; printf "%-8s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f\n", name, $1, cpu, cpu / $1 }' "$tmp/time"
+    awk '{ print ($2 + $3) / $1 }' "$tmp/time" > "$tmp/ratio.$1"
+}
+
+# measure NAME COMMAND...: runs COMMAND with a fresh drainer on the sink and reports it.
+measure() {
+    name=$1
+    shift
+    with_drainer /usr/bin/time -f "%e %U %S" -o "$tmp/time" "$@"
+    report "$name"
 }
 
 measure mpg123 mpg123 -q -o alsa "$tmp/tone.mp3"
@@ -85,13 +95,8 @@ play_in_terminal() {
     tmux_run kill-server 2>/dev/null || true
     cp "$tmp/time.player" "$tmp/time"
 }
-"$tmp/drain" "$tmp/sink" 176400 &
-drainer=$!
-pids="$pids $drainer"
-play_in_terminal
-kill "$drainer" 2>/dev/null || true
-awk '{ cpu = $2 + $3; printf "%-8s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f\n", "tlmp3", $1, cpu, cpu / $1 }' "$tmp/time"
-awk '{ print ($2 + $3) / $1 }' "$tmp/time" > "$tmp/ratio.tlmp3"
+with_drainer play_in_terminal
+report tlmp3
 [ -s "$tmp/threads" ] && cat "$tmp/threads"
 awk -v a="$(cat "$tmp/ratio.tlmp3")" -v b="$(cat "$tmp/ratio.mpg123")" \
     'BEGIN { printf "tlmp3 / mpg123: %.2f (goal: at most 2)\n", a / b }'
