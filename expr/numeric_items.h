@@ -72,7 +72,7 @@ struct BufferReader {
     const std::uint8_t*& p;
     int u8() { return *p++; }
     std::uint16_t u16() {
-        std::uint16_t v = std::uint16_t(p[0] | (p[1] << 8));
+        std::uint16_t v = load_u16(p);
         p += 2;
         return v;
     }
@@ -147,14 +147,9 @@ constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 // length, or 0 for any other code.
 [[gnu::always_inline]] inline int short_operand(const Runtime& rt, const std::uint8_t* p, double& v) {
     switch (p[0]) {
-        case 12: v = double(std::int16_t(std::uint16_t(p[1] | (p[2] << 8)))); return 3;
-        case 14: {
-            std::int32_t x;
-            std::memcpy(&x, p + 1, 4);
-            v = double(x);
-            return 5;
-        }
-        case 22: v = rt.vars.numeric(std::uint16_t(p[1] | (p[2] << 8))); return 3;
+        case 12: v = double(std::int16_t(load_u16(p + 1))); return 3;
+        case 14: v = double(load_i32(p + 1)); return 5;
+        case 22: v = rt.vars.numeric(load_u16(p + 1)); return 3;
         default: return 0;
     }
 }

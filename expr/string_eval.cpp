@@ -146,10 +146,10 @@ void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std
         rt.prog.set_cursor(p + length);
         return rt.vars.store_string(index, text, {});
     }
-    text = rt.vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+    text = rt.vars.string(load_u16(p + 1));
     if (text.size() <= kLargeText) {
         if (p[3] == 10 && avail >= 8) {
-            std::size_t length = std::size_t(p[4] | (p[5] << 8));
+            std::size_t length = std::size_t(load_u16(p + 4));
             if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == 44 && p[7 + length] == 29) {
                 std::string_view tail = literal_text(p + 6, length);
                 if (text.size() + tail.size() <= kLargeText) {

@@ -47,7 +47,7 @@ public:
         ProgramStream& ps = rt.prog;
         const std::uint8_t* p = ps.cursor();
         if (ps.limit() - p >= 4 && p[0] == 20 && p[3] == 29 && rt.eval_depth < kMaxEvalDepth) {
-            index_ = std::uint16_t(p[1] | (p[2] << 8));
+            index_ = load_u16(p + 1);
             // A longer text would be measured against the limits when copied.
             if (rt.vars.string(index_).size() <= kLargeText) {
                 ps.set_cursor(p + 4);

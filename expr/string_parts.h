@@ -75,11 +75,11 @@ inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* 
                                  std::string_view& text) {
     if (p[0] == 20) {
         if (p[3] != 29) return 0;
-        text = vars.string(std::uint16_t(p[1] | (p[2] << 8)));
+        text = vars.string(load_u16(p + 1));
         return text.size() <= kLargeText ? 4 : 0;
     }
     if (p[0] == 10) {
-        std::size_t length = std::size_t(p[1] | (p[2] << 8));
+        std::size_t length = std::size_t(load_u16(p + 1));
         if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return 0;
         text = literal_text(p + 3, length);
         return std::ptrdiff_t(length) + 4;
@@ -100,18 +100,15 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
             return 3;
         case 12:
             if (p[3] != 29) return 0;
-            v = double(std::int16_t(std::uint16_t(p[1] | (p[2] << 8))));
+            v = double(std::int16_t(load_u16(p + 1)));
             return 4;
-        case 14: {
+        case 14:
             if (p[5] != 29) return 0;
-            std::int32_t x;
-            std::memcpy(&x, p + 1, 4);
-            v = double(x);
+            v = double(load_i32(p + 1));
             return 6;
-        }
         case 22:
             if (p[3] != 29) return 0;
-            v = vars.numeric(std::uint16_t(p[1] | (p[2] << 8)));
+            v = vars.numeric(load_u16(p + 1));
             return 4;
         default:
             return 0;
@@ -128,20 +125,18 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     if (avail < 7 || p[0] != 33 || p[1] != 0 || p[3] != 20 || p[6] != 29) return 0;
     int code = p[2];
     if (code < 10 || code > 12) return 0;
-    std::string_view s = vars.string(std::uint16_t(p[4] | (p[5] << 8)));
+    std::string_view s = vars.string(load_u16(p + 4));
     if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
     // The compiler's integer constants (code 14) taken as integers.
     if (avail >= 14 && p[7] == 14 && p[12] == 29) {
-        std::int32_t a, b;
-        std::memcpy(&a, p + 8, 4);
+        const std::int32_t a = load_i32(p + 8);
         if (code != 12) {
             if (p[13] != 29) return 0;
             text = code == 10 ? left_of(s, a) : right_of(s, a);
             return 14;
         }
         if (avail >= 20 && p[13] == 14 && p[18] == 29 && p[19] == 29) {
-            std::memcpy(&b, p + 14, 4);
-            text = mid_of(s, a, b);
+            text = mid_of(s, a, load_i32(p + 14));
             return 20;
         }
     }

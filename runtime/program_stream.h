@@ -22,6 +22,14 @@
 
 namespace rt {
 
+// Little-endian fields of bytes known to lie in a buffer.
+inline std::uint16_t load_u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+inline std::int32_t load_i32(const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 class ProgramStream {
 public:
     static constexpr std::size_t kBufferSize = 256 * 1024;
@@ -51,7 +59,7 @@ public:
     // Little-endian fields; bytes past the end read as 0 and set at_end().
     std::uint16_t read_u16() {
         if (end_ - cur_ >= 2) {
-            std::uint16_t v = std::uint16_t(cur_[0] | (cur_[1] << 8));
+            std::uint16_t v = load_u16(cur_);
             cur_ += 2;
             return v;
         }

@@ -46,14 +46,6 @@ void loop_by_handlers(Runtime& rt) {
     }
 }
 
-std::uint16_t field16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-
-std::int32_t field32(const std::uint8_t* p) {
-    std::int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // kCounted: the run stops after rt.statement_budget statements (fuzzing).
 template <bool kCounted>
 void loop_with_fast_paths(Runtime& rt) {
@@ -138,7 +130,7 @@ next:
     stmt = ps.cursor();
     if (ps.limit() - stmt < 2) goto by_stream;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
-    if (field16(stmt) == 0x0003) goto fast_let;  // group 3, code 0
+    if (load_u16(stmt) == 0x0003) goto fast_let;  // group 3, code 0
     goto handler;
 
 fast_if:
@@ -148,21 +140,21 @@ fast_if:
     if (stmt[3] == 22 && ps.limit() - stmt >= 17) {
         const std::uint8_t* offset_at = nullptr;
         double limit_value = 0;
-        if (stmt[6] == 14 && field16(stmt + 11) == (29 << 8 | 56)) {
-            limit_value = double(field32(stmt + 7));
+        if (stmt[6] == 14 && load_u16(stmt + 11) == (29 << 8 | 56)) {
+            limit_value = double(load_i32(stmt + 7));
             offset_at = stmt + 13;
-        } else if (stmt[6] == 12 && field16(stmt + 9) == (29 << 8 | 56)) {
-            limit_value = double(std::int16_t(field16(stmt + 7)));
+        } else if (stmt[6] == 12 && load_u16(stmt + 9) == (29 << 8 | 56)) {
+            limit_value = double(std::int16_t(load_u16(stmt + 7)));
             offset_at = stmt + 11;
         }
         if (offset_at) {
-            const double a = rt.vars.numeric(field16(stmt + 4));
+            const double a = rt.vars.numeric(load_u16(stmt + 4));
             p = offset_at + 4;
             if (loop_counts_up(rt) ? a <= limit_value : a >= limit_value) {
                 ps.set_cursor(p);
             } else {
                 if (rt.for_depth > 0) --rt.for_depth;
-                RT_JUMP(field32(offset_at));
+                RT_JUMP(load_i32(offset_at));
             }
             goto checked_next;
         }
@@ -174,14 +166,14 @@ if_evaluated:
     if (t != 0.0) {  // the value; -0 is false, NaN true
         ps.set_cursor(p);
     } else {
-        RT_JUMP(field32(p - 4));
+        RT_JUMP(load_i32(p - 4));
     }
     goto checked_next;
 
 fast_goto:
     if (ps.limit() - stmt < 6) goto handler;
     p = stmt + 6;
-    RT_JUMP(field32(stmt + 2));
+    RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
 fast_gosub:
@@ -189,7 +181,7 @@ fast_gosub:
     p = stmt + 6;
     if (rt.return_depth < kReturnStackDepth)
         rt.return_stack[std::size_t(rt.return_depth++)] = ps.window_position() + (p - ps.window_start());
-    RT_JUMP(field32(stmt + 2));
+    RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
 fast_return:
@@ -206,7 +198,7 @@ fast_let:
     RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated: {
     const int type = stmt[2];
-    rt.vars.set_numeric(field16(stmt + 3), type == 17 ? t : convert_for_type(type, t));
+    rt.vars.set_numeric(load_u16(stmt + 3), type == 17 ? t : convert_for_type(type, t));
     ps.set_cursor(p);
     goto next;
 }
@@ -225,7 +217,7 @@ other_let:
     // A string scalar: its store, without the handler's reads of the fields.
     if (ps.limit() - stmt < 5 || stmt[2] != 10) goto handler;
     ps.set_cursor(stmt + 5);
-    assign_string_scalar(rt, field16(stmt + 3));
+    assign_string_scalar(rt, load_u16(stmt + 3));
     goto checked_next;
 
 handler:
