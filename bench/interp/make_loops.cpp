@@ -83,6 +83,14 @@ Program gosub_loop(std::int32_t n) {
 // jump would show). The last block counts the lap and goes back to the head.
 constexpr std::size_t kStride = 64;
 
+// The label of block b, built by appending: GCC 12 reports a false -Wrestrict inside
+// libstdc++ for a literal + std::string at -O2 and above.
+std::string block_label(std::size_t b) {
+    std::string label = "b";
+    label += std::to_string(b);
+    return label;
+}
+
 Program jump_chain(std::size_t size, std::int64_t total_jumps, std::int64_t& jumps) {
     std::size_t blocks = size / kStride;
     std::int32_t laps = std::int32_t(std::max<std::int64_t>(1, total_jumps / std::int64_t(blocks)));
@@ -91,9 +99,9 @@ Program jump_chain(std::size_t size, std::int64_t total_jumps, std::int64_t& jum
     for_head(p, kJ, laps, "lap");
     for (std::size_t b = 0; b < blocks; ++b) {
         std::size_t start = p.size();
-        p.go_to("b" + std::to_string(b));
+        p.go_to(block_label(b));
         while (p.size() < start + kStride) p.byte(255);
-        p.label("b" + std::to_string(b));
+        p.label(block_label(b));
     }
     for_next(p, kJ, "lap");
     p.print_number_line(Num::var(kJ)).end();

@@ -171,7 +171,13 @@ TEST(NumericFirstTry, AgreesWithTheFullEvaluator) {
 bc::Program random_statements(std::mt19937& rng) {
     bc::Program p;
     const int blocks = 3 + int(rng() % 6);
-    auto label = [](int b) { return "b" + std::to_string(b); };
+    // Built by appending: GCC 12 reports a false -Wrestrict inside libstdc++ for a
+    // literal + std::string at -O2 and above.
+    auto label = [](int b) {
+        std::string name = "b";
+        name += std::to_string(b);
+        return name;
+    };
     for (int v = 0; v < 4; ++v) p.let(bc::kDouble, std::uint16_t(v), bc::Num::i32(std::int32_t(rng() % 7) - 3));
     for (int b = 0; b < blocks; ++b) {
         p.label(label(b));

@@ -101,11 +101,18 @@ TEST_F(PlayerListing, JumpsPointAtTheLabelledStatements) {
 
     std::ostringstream out;
     listing::write_listing(out, image, false);
-    for (const auto& [name, offset] : label)
-        EXPECT_NE(out.str().find("\n" + listing::label_name(offset) + ":\n"), std::string::npos) << name;
-    EXPECT_NE(out.str().find("; trailer at " + listing::label_name(l.layout.code_len).substr(2) +
-                             ": data_len 0, code_len " + std::to_string(l.layout.code_len) + "\n"),
-              std::string::npos);
+    // The expected lines are built by appending: GCC 12 reports a false -Wrestrict inside
+    // libstdc++ for a literal + std::string at -O2 and above.
+    for (const auto& [name, offset] : label) {
+        std::string line = "\n";
+        line += listing::label_name(offset);
+        line += ":\n";
+        EXPECT_NE(out.str().find(line), std::string::npos) << name;
+    }
+    std::string trailer = "; trailer at ";
+    trailer += listing::label_name(l.layout.code_len).substr(2);
+    trailer += ": data_len 0, code_len " + std::to_string(l.layout.code_len) + "\n";
+    EXPECT_NE(out.str().find(trailer), std::string::npos);
 }
 
 }  // namespace
