@@ -37,13 +37,17 @@ static std::int64_t executable_end(ProgramStream& ps) {
 static LoadResult read_trailer(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     std::int64_t size = ps.size();
-    if (size < 8) return LoadResult::no_program;
+    const std::int64_t runtime_end = executable_end(ps);
+    // Nothing after the runtime's own bytes: a plain runtime, or an image whose
+    // appended program was removed (strip keeps only the executable's own parts).
+    if (runtime_end > 0 && size <= runtime_end) return LoadResult::no_program;
+    if (size < 8) return LoadResult::cut_off;
     ps.seek_absolute(size - 8);
     std::uint32_t data_len = ps.read_u32();
     std::uint32_t code_len = ps.read_u32();
     std::int64_t code_start = size - 8 - std::int64_t(data_len) - std::int64_t(code_len);
     // The lengths must fit the file after the runtime's own bytes.
-    if (code_start < 0 || code_start < executable_end(ps)) return LoadResult::no_program;
+    if (code_start < 0 || code_start < runtime_end) return LoadResult::cut_off;
     rt.code_start = code_start;
     rt.data_start = code_start + code_len;
     rt.data_read_position = rt.data_start;

@@ -9,11 +9,13 @@
 
 namespace rt {
 
-enum class LoadResult { ok, cannot_open, no_program };
+// no_program: an executable with nothing after its own bytes (a plain runtime, or a
+// stripped image); cut_off: bytes follow it, but the trailer's lengths do not fit
+// them (an image cut short or damaged).
+enum class LoadResult { ok, cannot_open, no_program, cut_off };
 
 // Start-up: starts the elapsed clock, opens the image, reads the trailer and stands
-// the program stream at the first statement. no_program when the trailer's lengths
-// cannot fit the file (a runtime with nothing appended).
+// the program stream at the first statement.
 LoadResult load_image(Runtime& rt, const std::string& path);
 // The same over an image held in memory (tests, fuzzing).
 LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image);

@@ -60,7 +60,18 @@ int main(int /*argc*/, char** argv) {
             return 1;
         case rt::LoadResult::no_program:
             console->restore();
-            std::fprintf(stderr, "%s: no program is attached to this runtime\n", argv[0]);
+            std::fprintf(stderr,
+                         "%s: no program is attached to this runtime (if this file was a program image, "
+                         "its program was probably removed by strip or a packaging step that strips "
+                         "binaries; install images unstripped)\n",
+                         argv[0]);
+            return 1;
+        case rt::LoadResult::cut_off:
+            console->restore();
+            std::fprintf(stderr,
+                         "%s: the program attached to this runtime is cut off or damaged (its trailer's "
+                         "lengths do not fit the file; the file was probably truncated or altered)\n",
+                         argv[0]);
             return 1;
     }
 

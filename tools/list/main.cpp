@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "  --no-color  no colours, even on a terminal (colours are only ever used when\n"
     "              standard output is a terminal)\n"
     "  --help      this text\n"
+    "  --version   the version of this tool\n"
     "\n"
     "Names: n5 numeric scalar 5 (n5:i16 with the type of a reference), s0 string\n"
     "scalar 0, na3[...] and sa3[...] array elements, {DIM ...} in-line declarations.\n"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "tlist " PROJECT_VERSION_TEXT "\n";
             return 0;
         }
         if (arg == "--code") {
