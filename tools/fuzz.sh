@@ -11,7 +11,7 @@ seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 targets=${FUZZ_TARGETS:-interp mp3 picture}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DFUZZ=ON -DTLRUN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 built=""
 for t in $targets; do
   if cmake --build "$build" -j "$(nproc)" --target "${t}_fuzzer" >"$build/fuzz-build-$t.log" 2>&1; then

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 sh tools/install-deps.sh
 echo "Building the player (the first build takes a minute or two)..."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tlmp3 >/dev/null
+# The programs target: everything `cmake --install build` installs.
+cmake --build build -j "$(nproc)" --target programs >/dev/null
 echo "Starting build/player/tlmp3: type player/demo.mp3 at the prompt to hear the demo."
 exec build/player/tlmp3

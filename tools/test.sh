@@ -1,6 +1,10 @@
 #!/bin/sh
 # Installs what is missing, builds the project twice (plain, and with AddressSanitizer
-# and UBSan) and runs every test in both builds under a private X display.
+# and UBSan), warnings as errors, and runs every test in both builds under a private X
+# display: first the tests that do not depend on real time, on every core; then the
+# real-time ones (ctest label `realtime`: real audio, terminals, signals, sleeps) two at
+# a time, so that their waits hold on a machine where every core is busy. Nothing is
+# retried.
 set -eu
 cd "$(dirname "$0")/.."
 # The tests never read the caller's input; a closed or absent one becomes empty.
@@ -8,9 +12,9 @@ exec </dev/null
 sh tools/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTLRUN_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build -j "$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DTLRUN_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build-asan -j "$jobs"
 
 # One X server for the whole suite, on a display number nobody uses.
@@ -23,10 +27,18 @@ i=0
 while [ ! -e "/tmp/.X11-unix/X$display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 export DISPLAY=":$display"
 
+# run_suite DIR: both groups of one build; fails if either failed.
+run_suite() {
+  suite_status=0
+  (cd "$1" && ctest --output-on-failure -LE realtime -j "$jobs") || suite_status=1
+  (cd "$1" && ctest --output-on-failure -L realtime -j 2) || suite_status=1
+  return $suite_status
+}
+
 status=0
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+run_suite build || status=1
 # Allegro and the X libraries keep allocations until exit; leaks are not ours to report.
-(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs") || status=1
+(export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1; run_suite build-asan) || status=1
 
 # A short fuzzing run of every target, so each change is fuzzed a little.
 sh tools/fuzz.sh "${FUZZ_SECONDS:-60}" || status=1

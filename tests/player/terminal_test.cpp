@@ -291,12 +291,11 @@ TEST(PlayerTerminal, KeysWhilePlayingThenEjectAndAnotherFile) {
     ASSERT_TRUE(t.wait_for_tail(help + "\n" + rewound)) << t.screen();
     EXPECT_EQ(colours_of(t.screen(true), "Rewound."), std::vector<int>{kDarkGrey});
 
-    // Two keys that arrive together make one key text that is no command.
-    std::string before = t.screen();
+    // Two keys that arrive together make one key text that is no command: the E that
+    // follows them (after a pause, so that it comes in a later poll) ejects right after
+    // the rewind, with nothing from h or s between.
     t.type("hs");
     std::this_thread::sleep_for(700ms);
-    EXPECT_EQ(t.screen(), before);
-
     t.type("E");
     ASSERT_TRUE(t.wait_for_tail(rewound + "\nEjected.\n\n<filename>:")) << t.screen();
 
