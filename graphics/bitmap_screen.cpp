@@ -155,13 +155,22 @@ bool BitmapScreen::draw_picture(const std::string& path, int x, int y, int scale
     PictureOptions options;
     options.scale = scale;
     options.fast = 1;
-    BITMAP* picture = load_picture(path.c_str(), palette, options);
-    if (!picture) return false;
+    PictureView view;
+    view.width = bmp->w;
+    view.height = bmp->h;
+    view.x = x;
+    view.y = y;
+    PicturePart part;
+    if (!load_picture_part(path.c_str(), palette, options, view, part)) return false;
     // An 8-bit picture's indices mean the colours of its own palette.
     if (bitmap_color_depth(bmp) == 8) set_palette(palette);
-    if (x < bmp->w && y < bmp->h && std::int64_t(x) + picture->w > 0 && std::int64_t(y) + picture->h > 0)
-        blit(picture, bmp, 0, 0, x, y, picture->w, picture->h);
-    destroy_bitmap(picture);
+    if (BITMAP* picture = part.bitmap) {
+        // The part's corner on the screen; a part decoded whole may lie anywhere.
+        const std::int64_t left = std::int64_t(x) + part.left, top = std::int64_t(y) + part.top;
+        if (left < bmp->w && top < bmp->h && left + picture->w > 0 && top + picture->h > 0)
+            blit(picture, bmp, 0, 0, int(left), int(top), picture->w, picture->h);
+        destroy_bitmap(picture);
+    }
     return true;
 }
 
