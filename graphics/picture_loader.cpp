@@ -116,29 +116,31 @@ struct Decoding {
     }
 };
 
-// Reads the next output line into the bitmap's line y at its colour depth. At depth 24
-// a colour line arrives in the bitmap's own byte order (blue, green, red by increasing
-// address, Allegro's usual 24-bit layout).
-void read_line(Decoding& d, int depth, int y) {
+// Reads the next output lines, at most count, into the bitmap's lines from y on at its
+// colour depth, and returns how many it read. At depth 24 a colour line arrives in the
+// bitmap's own byte order (blue, green, red by increasing address, Allegro's usual
+// 24-bit layout). Lines go straight into the bitmap, as many as libjpeg makes at once,
+// so it need not keep one back and copy it on the next call.
+JDIMENSION read_lines(Decoding& d, int depth, int y, JDIMENSION count) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     BITMAP* bmp = d.bitmap;
-    JSAMPROW out = bmp->line[y];
-    if (depth == 8 || (depth == 24 && cinfo.out_color_space == JCS_EXT_BGR)) {
-        jpeg_read_scanlines(&cinfo, &out, 1);
-        return;
-    }
+    if (depth == 8 || (depth == 24 && cinfo.out_color_space == JCS_EXT_BGR))
+        return jpeg_read_scanlines(&cinfo, &bmp->line[y], count);
     if (depth == 24) {
-        // Grey values fill the line's first third and are spread from the right end,
+        // Grey values fill a line's first third and are spread from the right end,
         // so that each is read before a copy lands on it.
-        jpeg_read_scanlines(&cinfo, &out, 1);
-        for (std::size_t x = cinfo.output_width; x-- > 0;) {
-            const unsigned char g = out[x];
-            out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g;
+        const JDIMENSION n = jpeg_read_scanlines(&cinfo, &bmp->line[y], count);
+        for (JDIMENSION i = 0; i < n; ++i) {
+            unsigned char* out = bmp->line[y + int(i)];
+            for (std::size_t x = cinfo.output_width; x-- > 0;) {
+                const unsigned char g = out[x];
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = g;
+            }
         }
-        return;
+        return n;
     }
     JSAMPROW line = d.row;
-    jpeg_read_scanlines(&cinfo, &line, 1);
+    const JDIMENSION n = jpeg_read_scanlines(&cinfo, &line, 1);
     const bool grey_output = cinfo.out_color_space == JCS_GRAYSCALE;
     const unsigned char* p = d.row;
     for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
@@ -151,6 +153,7 @@ void read_line(Decoding& d, int depth, int y) {
         }
         putpixel(bmp, int(x), y, makecol_depth(depth, r, g, b));
     }
+    return n;
 }
 
 // The output rows [first, end) and columns [left, right) that can show in the view;
@@ -278,7 +281,14 @@ bool decode(const char* filename, RGB* palette, const PictureOptions& options, c
         if (!d->row) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     }
     if (first > 0) jpeg_skip_scanlines(&cinfo, first);
-    for (JDIMENSION y = first; y < end; ++y) read_line(*d, depth, int(y - first));
+    const JDIMENSION batch = JDIMENSION(std::max(cinfo.rec_outbuf_height, 1));
+    for (JDIMENSION y = first; y < end;) {
+        const JDIMENSION n = read_lines(*d, depth, int(y - first), std::min(batch, end - y));
+        // libjpeg always makes a line unless its data source suspends, which this
+        // one never does; stopping keeps the loop finite all the same.
+        if (n == 0) ERREXIT(&cinfo, JERR_FILE_READ);
+        y += n;
+    }
     if (end < cinfo.output_height) {
         // The rows below: their data is still read and checked, without becoming
         // pixels, and the last line is read so that libjpeg goes on to the file's end

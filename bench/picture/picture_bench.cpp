@@ -2,6 +2,11 @@
 //   picture_bench make FILE WIDTH HEIGHT   writes a photo-like JPEG (4:2:0, quality 85)
 //   picture_bench draw FILE [COUNT]        draws FILE COUNT times (default 1) at (0, 0) on a
 //                                          640 x 480 memory screen at depth 24
+//   picture_bench inprocess ROUNDS COUNT FILE
+//                                          in one process: COUNT draws of FILE against
+//                                          COUNT bare libjpeg decodes with djpeg's settings
+//                                          into a line buffer, ROUNDS interleaved rounds;
+//                                          medians per picture and their ratio
 //   picture_bench compare ROUNDS RUNS DJPEG TINY FILE...
 //                                          ROUNDS rounds; each runs djpeg and this program's
 //                                          draw on every file RUNS times, in alternating
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <string>
@@ -90,6 +96,58 @@ int draw(const char* path, int count) {
     return 0;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// What djpeg -dct fast -nosmooth does before writing its output: RGB lines into a buffer.
+void bare_decode(const char* path, std::vector<unsigned char>& line) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        std::perror(path);
+        std::exit(1);
+    }
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&cinfo);
+    line.resize(std::size_t(cinfo.output_width) * std::size_t(cinfo.output_components));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
+}
+
+int inprocess(int rounds, int count, const char* path) {
+    auto screen = rt::make_memory_screen();
+    if (!screen->set_graphics_mode(24, 640, 480)) return 1;
+    std::vector<unsigned char> line;
+    std::vector<double> bare, picture;
+    for (int round = 0; round < rounds; ++round) {
+        double start = now();
+        for (int i = 0; i < count; ++i) bare_decode(path, line);
+        bare.push_back((now() - start) / count);
+        start = now();
+        for (int i = 0; i < count; ++i)
+            if (!screen->draw_picture(path, 0, 0, 1)) return 1;
+        picture.push_back((now() - start) / count);
+    }
+    const double b = median(bare), p = median(picture);
+    std::printf("%-28s %9.3f ms libjpeg  %9.3f ms PICTURE  ratio %.3f\n", std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path,
+                1e3 * b, 1e3 * p, p / b);
+    return 0;
+}
+
 // Wall time of one run of the command, its output thrown away.
 double run(const std::vector<std::string>& command) {
     std::vector<char*> argv;
@@ -113,12 +171,6 @@ double run(const std::vector<std::string>& command) {
         std::exit(1);
     }
     return elapsed;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 int compare(int rounds, int runs, const std::string& djpeg, const std::string& self, std::vector<std::string> files) {
@@ -158,6 +210,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 5) return make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "draw" && (argc == 3 || argc == 4)) return draw(argv[2], argc == 4 ? std::atoi(argv[3]) : 1);
+    if (mode == "inprocess" && argc == 5) return inprocess(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (mode == "compare" && argc >= 7) {
         char self[4096];
         const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -167,7 +220,8 @@ int main(int argc, char** argv) {
                        std::vector<std::string>(argv + 5, argv + argc));
     }
     std::fprintf(stderr,
-                 "usage: %s make FILE WIDTH HEIGHT | draw FILE [COUNT] | compare ROUNDS RUNS DJPEG TINY FILE...\n",
+                 "usage: %s make FILE WIDTH HEIGHT | draw FILE [COUNT] | inprocess ROUNDS COUNT FILE |\n"
+                 "       compare ROUNDS RUNS DJPEG TINY FILE...\n",
                  argv[0]);
     return 2;
 }
