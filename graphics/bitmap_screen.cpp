@@ -155,22 +155,9 @@ bool BitmapScreen::draw_picture(const std::string& path, int x, int y, int scale
     PictureOptions options;
     options.scale = scale;
     options.fast = 1;
-    PictureView view;
-    view.width = bmp->w;
-    view.height = bmp->h;
-    view.x = x;
-    view.y = y;
-    PicturePart part;
-    if (!load_picture_part(path.c_str(), palette, options, view, part)) return false;
+    if (!draw_picture_on(bmp, x, y, path.c_str(), palette, options)) return false;
     // An 8-bit picture's indices mean the colours of its own palette.
     if (bitmap_color_depth(bmp) == 8) set_palette(palette);
-    if (BITMAP* picture = part.bitmap) {
-        // The part's corner on the screen; a part decoded whole may lie anywhere.
-        const std::int64_t left = std::int64_t(x) + part.left, top = std::int64_t(y) + part.top;
-        if (left < bmp->w && top < bmp->h && left + picture->w > 0 && top + picture->h > 0)
-            blit(picture, bmp, 0, 0, int(left), int(top), picture->w, picture->h);
-        destroy_bitmap(picture);
-    }
     return true;
 }
 

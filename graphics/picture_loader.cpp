@@ -22,6 +22,9 @@ constexpr std::size_t kInputBufferSize = 4096;
 // picture; real encoders use a dozen or so.
 constexpr int kMaxScans = 500;
 constexpr long kMaxDecoderMemory = 768L << 20;
+// Rows of a picture drawn at a time: a strip stays in the cache between libjpeg's
+// writing it and the blit reading it, and no picture-sized bitmap is made.
+constexpr JDIMENSION kStripRows = 32;
 
 struct PackfileSource {
     jpeg_source_mgr pub;
@@ -200,8 +203,11 @@ void fill_palette(Decoding& d, RGB* palette, const PictureOptions& options) {
 namespace {
 
 // Decodes the file into part (the whole picture without a view); false on any failure.
+// With dest, the rows go to dest in strips of kStripRows through one small bitmap
+// (the part's place on dest given by the view), and part keeps a bitmap only when the
+// picture had to be decoded whole.
 bool decode(const char* filename, RGB* palette, const PictureOptions& options, const PictureView* view,
-            PicturePart& part) {
+            BITMAP* dest, PicturePart& part) {
     Decoding* d = new Decoding();  // zeroed: the error path may see any field
     d->file = open_packed_file(filename);
     if (!d->file) {
@@ -272,8 +278,10 @@ bool decode(const char* filename, RGB* palette, const PictureOptions& options, c
         first = v.first;
         end = v.end;
     }
+    const bool strips = dest && view && !cinfo.quantize_colors;
+    const JDIMENSION height = strips ? std::min(kStripRows, end - first) : end - first;
     if (shows) {
-        d->bitmap = create_bitmap(int(cinfo.output_width), int(end - first));
+        d->bitmap = create_bitmap(int(cinfo.output_width), int(height));
         if (!d->bitmap) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
     }
     if ((depth != 8 && depth != 24) || end < cinfo.output_height) {
@@ -283,11 +291,18 @@ bool decode(const char* filename, RGB* palette, const PictureOptions& options, c
     if (first > 0) jpeg_skip_scanlines(&cinfo, first);
     const JDIMENSION batch = JDIMENSION(std::max(cinfo.rec_outbuf_height, 1));
     for (JDIMENSION y = first; y < end;) {
-        const JDIMENSION n = read_lines(*d, depth, int(y - first), std::min(batch, end - y));
+        const JDIMENSION at = (y - first) % height;
+        const JDIMENSION n = read_lines(*d, depth, int(at), std::min({batch, end - y, height - at}));
         // libjpeg always makes a line unless its data source suspends, which this
         // one never does; stopping keeps the loop finite all the same.
         if (n == 0) ERREXIT(&cinfo, JERR_FILE_READ);
         y += n;
+        if (strips && (at + n == height || y == end)) {
+            // Within dest's range: the strip shows, its left edge at most a few blocks off.
+            const std::int64_t to_x = std::int64_t(view->x) + part.left;
+            const std::int64_t to_y = std::int64_t(view->y) + (y - at - n);
+            blit(d->bitmap, dest, 0, 0, int(to_x), int(to_y), d->bitmap->w, int(at + n));
+        }
     }
     if (end < cinfo.output_height) {
         // The rows below: their data is still read and checked, without becoming
@@ -301,9 +316,11 @@ bool decode(const char* filename, RGB* palette, const PictureOptions& options, c
     if (depth == 8) fill_palette(*d, palette, options);
 
     jpeg_finish_decompress(&cinfo);
-    part.bitmap = d->bitmap;
     part.top = int(first);
-    d->bitmap = nullptr;
+    if (!strips) {
+        part.bitmap = d->bitmap;
+        d->bitmap = nullptr;
+    }
     d->release();
     delete d;
     return true;
@@ -313,14 +330,27 @@ bool decode(const char* filename, RGB* palette, const PictureOptions& options, c
 
 BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& options) {
     PicturePart part;
-    return decode(filename, palette, options, nullptr, part) ? part.bitmap : nullptr;
+    return decode(filename, palette, options, nullptr, nullptr, part) ? part.bitmap : nullptr;
 }
 
 bool load_picture_part(const char* filename, RGB* palette, const PictureOptions& options, const PictureView& view,
                        PicturePart& part) {
     PicturePart decoded;
-    if (!decode(filename, palette, options, &view, decoded)) return false;
+    if (!decode(filename, palette, options, &view, nullptr, decoded)) return false;
     part = decoded;
+    return true;
+}
+
+bool draw_picture_on(BITMAP* dest, int x, int y, const char* filename, RGB* palette, const PictureOptions& options) {
+    const PictureView view{dest->w, dest->h, x, y};
+    PicturePart part;
+    if (!decode(filename, palette, options, &view, dest, part)) return false;
+    if (BITMAP* picture = part.bitmap) {
+        // Decoded whole: the picture may lie anywhere.
+        if (x < dest->w && y < dest->h && std::int64_t(x) + picture->w > 0 && std::int64_t(y) + picture->h > 0)
+            blit(picture, dest, 0, 0, x, y, picture->w, picture->h);
+        destroy_bitmap(picture);
+    }
     return true;
 }
 

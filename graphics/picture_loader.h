@@ -55,4 +55,11 @@ struct PicturePart {
 bool load_picture_part(const char* filename, RGB* palette, const PictureOptions& options, const PictureView& view,
                        PicturePart& part);
 
+// Decodes the picture as load_picture_part does and draws it on dest with its top-left
+// corner at (x, y), clipped to dest, in strips of rows as they are decoded. The palette
+// is filled as by load_picture (dest's own palette is not changed). False when
+// load_picture would give nothing; a picture that fails part-way may have drawn some
+// of its rows.
+bool draw_picture_on(BITMAP* dest, int x, int y, const char* filename, RGB* palette, const PictureOptions& options);
+
 }  // namespace rt

@@ -12,7 +12,9 @@
 //                                          draw on every file RUNS times, in alternating
 //                                          order. Prints medians of the per-process times,
 //                                          less each tool's time on the TINY picture (its
-//                                          start-up), and their ratios.
+//                                          start-up), and their ratios. With PICTURE_BEFORE
+//                                          naming another build of this program, its draw
+//                                          runs in the same rounds.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,33 +175,44 @@ double run(const std::vector<std::string>& command) {
     return elapsed;
 }
 
-int compare(int rounds, int runs, const std::string& djpeg, const std::string& self, std::vector<std::string> files) {
-    const std::size_t n = files.size();
+// Tools: djpeg, this program's draw, and the draw of another build of it when given
+// (`before`), to show a change side by side.
+int compare(int rounds, int runs, const std::string& djpeg, const std::string& self, const char* before,
+            std::vector<std::string> files) {
+    std::vector<std::string> names = {"djpeg", "PICTURE"};
+    if (before) names.push_back("before");
+    const std::size_t tools = names.size(), n = files.size();
     // times[tool][file]: one median per round.
-    std::vector<std::vector<std::vector<double>>> times(2, std::vector<std::vector<double>>(n));
-    auto command = [&](int tool, const std::string& file) -> std::vector<std::string> {
+    std::vector<std::vector<std::vector<double>>> times(tools, std::vector<std::vector<double>>(n));
+    auto command = [&](std::size_t tool, const std::string& file) -> std::vector<std::string> {
         if (tool == 0) return {djpeg, "-dct", "fast", "-nosmooth", "-outfile", "/dev/null", file};
-        return {self, "draw", file};
+        return {tool == 1 ? self : std::string(before), "draw", file};
     };
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < rounds; ++round)
         for (std::size_t f = 0; f < n; ++f)
-            for (int k = 0; k < 2; ++k) {
-                const int tool = (round + k) % 2;
+            for (std::size_t k = 0; k < tools; ++k) {
+                const std::size_t tool = (std::size_t(round) + k) % tools;
                 std::vector<double> t;
                 for (int i = 0; i < runs; ++i) t.push_back(run(command(tool, files[f])));
-                times[std::size_t(tool)][f].push_back(median(t));
+                times[tool][f].push_back(median(t));
             }
-    }
-    std::printf("%-28s %12s %12s %8s\n", "milliseconds per picture", "djpeg", "PICTURE", "ratio");
-    double start[2];
-    for (int tool = 0; tool < 2; ++tool) start[tool] = median(times[std::size_t(tool)][0]);
-    std::printf("%-28s %12.3f %12.3f %8s\n", ("start-up (" + files[0].substr(files[0].rfind('/') + 1) + ")").c_str(),
-                1e3 * start[0], 1e3 * start[1], "");
+    auto base = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    std::printf("%-24s", "ms per picture");
+    for (const std::string& name : names) std::printf(" %10s", name.c_str());
+    for (std::size_t tool = 1; tool < tools; ++tool) std::printf(" %10s", (names[tool] + "/djpeg").c_str());
+    std::printf("\n");
+    std::vector<double> start(tools);
+    for (std::size_t tool = 0; tool < tools; ++tool) start[tool] = median(times[tool][0]);
+    std::printf("%-24s", ("start-up, " + base(files[0])).c_str());
+    for (double t : start) std::printf(" %10.3f", 1e3 * t);
+    std::printf("\n");
     for (std::size_t f = 1; f < n; ++f) {
-        double net[2];
-        for (int tool = 0; tool < 2; ++tool) net[tool] = median(times[std::size_t(tool)][f]) - start[tool];
-        std::printf("%-28s %12.3f %12.3f %8.3f\n", files[f].substr(files[f].rfind('/') + 1).c_str(), 1e3 * net[0],
-                    1e3 * net[1], net[1] / net[0]);
+        std::vector<double> net(tools);
+        for (std::size_t tool = 0; tool < tools; ++tool) net[tool] = median(times[tool][f]) - start[tool];
+        std::printf("%-24s", base(files[f]).c_str());
+        for (double t : net) std::printf(" %10.3f", 1e3 * t);
+        for (std::size_t tool = 1; tool < tools; ++tool) std::printf(" %10.3f", net[tool] / net[0]);
+        std::printf("\n");
     }
     return 0;
 }
@@ -216,7 +229,7 @@ int main(int argc, char** argv) {
         const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
         if (len <= 0) return 1;
         self[len] = 0;
-        return compare(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], self,
+        return compare(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], self, std::getenv("PICTURE_BEFORE"),
                        std::vector<std::string>(argv + 5, argv + argc));
     }
     std::fprintf(stderr,

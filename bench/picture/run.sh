@@ -3,6 +3,7 @@
 # djpeg -dct fast -nosmooth on the same JPEG files: 640 x 480 and 4000 x 3000, made on the
 # fly. One process per decode; interleaved rounds; medians less each tool's start-up.
 #   bench/picture/run.sh [ROUNDS [RUNS]]   (defaults 15 and 5)
+# PICTURE_BEFORE=path/to/another/picture_bench adds that build's draw to the same rounds.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -30,3 +31,4 @@ trap 'rm -rf "$tmp"' EXIT INT TERM
 "$bench" make "$tmp/photo4000x3000.jpg" 4000 3000
 ls -l "$tmp"/*.jpg | awk '{ print $5, $NF }'
 "$bench" compare "$rounds" "$runs" "$(command -v djpeg)" "$tmp/tiny16.jpg" "$tmp/photo640x480.jpg" "$tmp/photo4000x3000.jpg"
+for f in photo640x480 photo4000x3000; do "$bench" inprocess "$rounds" 10 "$tmp/$f.jpg"; done
