@@ -155,13 +155,9 @@ bool BitmapScreen::draw_picture(const std::string& path, int x, int y, int scale
     PictureOptions options;
     options.scale = scale;
     options.fast = 1;
-    BITMAP* picture = load_picture(path.c_str(), palette, options);
-    if (!picture) return false;
+    if (!draw_picture_on(bmp, x, y, path.c_str(), palette, options)) return false;
     // An 8-bit picture's indices mean the colours of its own palette.
     if (bitmap_color_depth(bmp) == 8) set_palette(palette);
-    if (x < bmp->w && y < bmp->h && std::int64_t(x) + picture->w > 0 && std::int64_t(y) + picture->h > 0)
-        blit(picture, bmp, 0, 0, x, y, picture->w, picture->h);
-    destroy_bitmap(picture);
     return true;
 }
 

@@ -31,4 +31,35 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t(64) << 20;
 // warning of a picture goes to standard error. The caller destroys the bitmap.
 BITMAP* load_picture(const char* filename, RGB* palette, const PictureOptions& options);
 
+// Where a picture is drawn: the destination's size and the position of the picture's
+// top-left corner on it.
+struct PictureView {
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+};
+
+// The part of a picture that was decoded: bitmap holds the picture's pixels from
+// column left and row top on, and covers at least every pixel that falls inside the
+// view. bitmap is nullptr when no pixel of the picture falls inside it.
+struct PicturePart {
+    BITMAP* bitmap = nullptr;
+    int left = 0, top = 0;
+};
+
+// load_picture for drawing into the view: where the output allows it (every depth but
+// a quantised colour picture at depth 8, whose colours depend on every row) the rows
+// and columns outside the view are not decoded into pixels. The pixels it returns are
+// the ones load_picture gives at the same places; the file is still read to its end,
+// so errors and libjpeg's warning are the same. False when load_picture would give
+// nothing; then part is left empty.
+bool load_picture_part(const char* filename, RGB* palette, const PictureOptions& options, const PictureView& view,
+                       PicturePart& part);
+
+// Decodes the picture as load_picture_part does and draws it on dest with its top-left
+// corner at (x, y), clipped to dest, in strips of rows as they are decoded. The palette
+// is filled as by load_picture (dest's own palette is not changed). False when
+// load_picture would give nothing; a picture that fails part-way may have drawn some
+// of its rows.
+bool draw_picture_on(BITMAP* dest, int x, int y, const char* filename, RGB* palette, const PictureOptions& options);
+
 }  // namespace rt

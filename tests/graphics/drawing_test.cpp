@@ -8,7 +8,9 @@
 #include "graphics/allegro_screen.h"
 #include "graphics/bitmap_screen.h"
 #include "graphics/null_screen.h"
+#include "graphics/picture_loader.h"
 #include "tests/graphics/graphics_program.h"
+#include "tests/graphics/photo_writer.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -352,6 +354,43 @@ TEST_F(Drawing, TruncatedPictureDrawsAndWarnsOnce) {
     EXPECT_EQ(run(p).status, 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n");
     EXPECT_GT((int(var(0)) >> 16) & 0xFF, 200);
+}
+
+// PICTURE decodes only what can show of a picture larger than the screen; the screen
+// gets the pixels that the whole decoded picture, blitted there, gives it.
+TEST_F(Drawing, PicturePartlyOffTheScreenDrawsWhatTheWholePictureDraws) {
+    const std::string colour = gx::write_photo("offscreen.jpg", {1003, 757, 3, 2, 2, false});
+    const std::string grey = gx::write_photo("offscreen_grey.jpg", {1003, 757, 1, 1, 1, false});
+    const struct {
+        int x, y;
+    } places[] = {{-333, -211}, {300, 250}, {-100, 400}};
+    for (int mode : {11, 12})
+        for (int scale : {1, 2})
+            for (const std::string& path : {colour, grey})
+                for (auto place : places) {
+                    const std::string what = path + " mode " + std::to_string(mode) + " scale " +
+                                             std::to_string(scale) + " at " + std::to_string(place.x) + "," +
+                                             std::to_string(place.y);
+                    Program p;
+                    set_mode(p, mode);
+                    picture(p, path, place.x, place.y, scale);
+                    ASSERT_EQ(run(p).status, 0) << what;
+                    rt::PictureOptions options;
+                    options.scale = scale;
+                    options.fast = 1;
+                    PALETTE palette;
+                    BITMAP* whole = rt::load_picture(path.c_str(), palette, options);
+                    ASSERT_NE(whole, nullptr) << what;
+                    BITMAP* expected = create_bitmap(640, 480);
+                    clear_to_color(expected, 0);
+                    blit(whole, expected, 0, 0, place.x, place.y, whole->w, whole->h);
+                    int differing = 0;
+                    for (int y = 0; y < 480; ++y)
+                        for (int x = 0; x < 640; ++x) differing += lit(x, y) != getpixel(expected, x, y);
+                    EXPECT_EQ(differing, 0) << what;
+                    destroy_bitmap(expected);
+                    destroy_bitmap(whole);
+                }
 }
 
 TEST(WindowKeys, KeyCodesMatchTheTerminal) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "graphics/bitmap_screen.h"
 #include "graphics/picture_loader.h"
+#include "tests/graphics/photo_writer.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -276,6 +278,126 @@ TEST_F(PictureLoader, DamagedFilesAreHandled) {
             testing::internal::GetCapturedStderr();
         }
     }
+}
+
+// Draws the picture, or a part of it with its corner at the part's place in the
+// picture, at (x, y) on a new 640 x 480 bitmap of the current depth cleared to 7,
+// clipped as PICTURE clips it.
+BITMAP* drawn(BITMAP* picture, std::int64_t x, std::int64_t y) {
+    BITMAP* screen = create_bitmap(640, 480);
+    clear_to_color(screen, 7);
+    if (picture && x < 640 && y < 480 && x + picture->w > 0 && y + picture->h > 0)
+        blit(picture, screen, 0, 0, int(x), int(y), picture->w, picture->h);
+    return screen;
+}
+
+bool same_pixels(BITMAP* a, BITMAP* b) {
+    const std::size_t bytes = std::size_t(a->w) * std::size_t((bitmap_color_depth(a) + 7) / 8);
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(a->line[y], b->line[y], bytes) != 0) return false;
+    return true;
+}
+
+// A picture larger than the screen, placed partly off it: decoding only what can show
+// draws exactly the pixels the whole picture draws, and the rows and columns outside
+// are left out (but for a quantised colour picture, whose palette needs every row).
+TEST_F(PictureLoader, APartDrawsWhatTheWholePictureDraws) {
+    const struct {
+        const char* name;
+        gx::PhotoLayout layout;
+    } pictures[] = {
+        {"part420.jpg", {1003, 757, 3, 2, 2, false}},
+        {"part422p.jpg", {1003, 757, 3, 2, 1, true}},
+        {"part444.jpg", {1003, 757, 3, 1, 1, false}},
+        {"partgrey.jpg", {1003, 757, 1, 1, 1, false}},
+    };
+    const struct {
+        int x, y;
+    } places[] = {{0, 0}, {-333, -211}, {300, 250}, {17, -3}, {-1002, -756}, {-470, 479}, {-5000, 0}, {0, 480},
+                  {2147483647, -2147483647 - 1}};
+    for (const auto& picture : pictures) {
+        const std::string path = gx::write_photo(picture.name, picture.layout);
+        for (int depth : {8, 24})
+            for (int scale : {1, 2})
+                for (int fast : {0, 1}) {
+                    const std::string what = std::string(picture.name) + " depth " + std::to_string(depth) + " scale " +
+                                             std::to_string(scale) + " fast " + std::to_string(fast);
+                    rt::PictureOptions options;
+                    options.scale = scale;
+                    options.fast = fast;
+                    set_color_depth(depth);
+                    PALETTE whole_palette = {}, part_palette;
+                    BITMAP* whole = rt::load_picture(path.c_str(), whole_palette, options);
+                    ASSERT_NE(whole, nullptr) << what;
+                    const bool decoded_whole = depth == 8 && picture.layout.components == 3;
+                    for (auto place : places) {
+                        const std::string at = what + " at " + std::to_string(place.x) + "," + std::to_string(place.y);
+                        std::memset(part_palette, 0, sizeof(PALETTE));
+                        rt::PicturePart part;
+                        ASSERT_TRUE(rt::load_picture_part(path.c_str(), part_palette, options,
+                                                          {640, 480, place.x, place.y}, part))
+                            << at;
+                        BITMAP* expected = drawn(whole, place.x, place.y);
+                        BITMAP* got = drawn(part.bitmap, std::int64_t(place.x) + part.left,
+                                            std::int64_t(place.y) + part.top);
+                        EXPECT_TRUE(same_pixels(expected, got)) << at;
+                        if (depth == 8) {
+                            EXPECT_EQ(std::memcmp(whole_palette, part_palette, sizeof(PALETTE)), 0) << at;
+                        }
+                        const std::int64_t x = place.x, y = place.y;
+                        const std::int64_t rows = std::clamp<std::int64_t>(480 - y, 0, whole->h) -
+                                                  std::clamp<std::int64_t>(-y, 0, whole->h);
+                        const std::int64_t columns = std::clamp<std::int64_t>(640 - x, 0, whole->w) -
+                                                     std::clamp<std::int64_t>(-x, 0, whole->w);
+                        if (decoded_whole) {
+                            ASSERT_NE(part.bitmap, nullptr) << at;
+                            EXPECT_EQ(part.bitmap->w, whole->w) << at;
+                            EXPECT_EQ(part.bitmap->h, whole->h) << at;
+                        } else if (rows <= 0 || columns <= 0) {
+                            EXPECT_EQ(part.bitmap, nullptr) << at;
+                        } else if (part.bitmap) {
+                            EXPECT_EQ(part.bitmap->h, rows) << at;
+                            // Columns go by whole blocks, with a block's margin for smooth upsampling.
+                            EXPECT_LE(part.bitmap->w, columns + 48) << at;
+                        } else {
+                            ADD_FAILURE() << at << ": nothing decoded";
+                        }
+                        destroy_bitmap(expected);
+                        destroy_bitmap(got);
+                        if (part.bitmap) destroy_bitmap(part.bitmap);
+                    }
+                    destroy_bitmap(whole);
+                }
+    }
+}
+
+// The data below the screen is still read: a cut there warns as the whole picture
+// does, also when nothing shows.
+TEST_F(PictureLoader, APartOfATruncatedPictureWarnsOnce) {
+    const std::string path = gx::write_photo("cut.jpg", {1003, 757, 3, 2, 2, false});
+    std::vector<unsigned char> jpeg = read_file(path);
+    jpeg.resize(jpeg.size() * 3 / 4);
+    write_file(path, jpeg);
+    set_color_depth(24);
+    rt::PictureOptions options;
+    options.fast = 1;
+    testing::internal::CaptureStderr();
+    BITMAP* whole = rt::load_picture(path.c_str(), palette, options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n");
+    ASSERT_NE(whole, nullptr);
+    for (int x : {0, -5000}) {
+        rt::PicturePart part;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(rt::load_picture_part(path.c_str(), palette, options, {640, 480, x, 0}, part));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Premature end of JPEG file\n") << x;
+        BITMAP* expected = drawn(whole, x, 0);
+        BITMAP* got = drawn(part.bitmap, std::int64_t(x) + part.left, part.top);
+        EXPECT_TRUE(same_pixels(expected, got)) << x;
+        destroy_bitmap(expected);
+        destroy_bitmap(got);
+        if (part.bitmap) destroy_bitmap(part.bitmap);
+    }
+    destroy_bitmap(whole);
 }
 
 }  // namespace
