@@ -35,6 +35,13 @@ void install_signal_handlers() {
 
 int signal_wake_fd() { return g_wake[0]; }
 
+void clear_signal_wake() {
+    if (g_wake[0] < 0 || g_pending_signal) return;
+    char buf[64];
+    while (read(g_wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
 void check_signal(Runtime& rt) {
     (void)rt;
     if (int sig = g_pending_signal) throw ProgramEnd{128 + sig, sig};

@@ -12,6 +12,11 @@ void install_signal_handlers();
 // Read end of a pipe that becomes readable when a signal arrives; poll it beside
 // the terminal in every blocking wait. -1 before install_signal_handlers().
 int signal_wake_fd();
+// Empties the wake pipe, unless a signal that ends the run is pending (its wake then
+// stays, so every later wait ends too). For waits woken by a signal that does not end
+// the run (SIGCONT); call it before looking at pending_signal(), so a signal that
+// arrives meanwhile is seen either by that look or by the next poll.
+void clear_signal_wake();
 // The signal received, or 0. Read inline: the statement loop asks after every jump and
 // every statement run by its handler.
 extern volatile std::sig_atomic_t g_pending_signal;
