@@ -485,6 +485,16 @@ void TerminalConsole::consume_input(std::size_t n) {
 bool TerminalConsole::terminal_key_ready() {
     if (next_key_) return true;
     take_back_after_stop();
+    if (mode_ == Mode::keys && have_termios_) {
+        // Another program on the terminal may have put it back in its own modes
+        // without stopping us; look now and then.
+        double now = monotonic_now();
+        if (now - modes_checked_ >= 0.1) {
+            modes_checked_ = now;
+            termios t{};
+            if (tcgetattr(in_fd_, &t) == 0 && (t.c_lflag & (ICANON | ECHO))) mode_ = Mode::as_found;
+        }
+    }
     set_mode(Mode::keys);
     for (;;) {
         bool timed_out = partial_since_ >= 0 && monotonic_now() - partial_since_ >= KeyDecoder::kEscapeWait;

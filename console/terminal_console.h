@@ -116,6 +116,7 @@ private:
     static constexpr int kColoursShown = 1, kShapeShown = 2, kModesChanged = 4;
     volatile std::sig_atomic_t stop_state_ = 0;
     int continues_seen_ = 0;
+    double modes_checked_ = 0;
 
     ConsoleModel model_;
     std::string out_;
