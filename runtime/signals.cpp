@@ -12,18 +12,8 @@
 namespace rt {
 
 volatile std::sig_atomic_t g_pending_signal = 0;
-static int g_wake[2] = {-1, -1};
-
-static void wake_waits();
-
-extern "C" void record_signal(int sig) {
-    if (!g_pending_signal) g_pending_signal = sig;
-    int saved = errno;
-    wake_waits();
-    errno = saved;
-}
-
 volatile std::sig_atomic_t g_continue_count = 0;
+static int g_wake[2] = {-1, -1};
 static void (*volatile g_stop_hook)() = nullptr;
 
 static void wake_waits() {
@@ -31,6 +21,13 @@ static void wake_waits() {
         char c = 1;
         [[maybe_unused]] ssize_t n = write(g_wake[1], &c, 1);
     }
+}
+
+extern "C" void record_signal(int sig) {
+    if (!g_pending_signal) g_pending_signal = sig;
+    int saved = errno;
+    wake_waits();
+    errno = saved;
 }
 
 extern "C" void record_continue(int) {
