@@ -94,6 +94,9 @@ void print_statement(Runtime& rt, bool line_end) {
         print_text(rt, kind, line_end);
 }
 
+// INPUT statements in a row at the end of standard input that end the run.
+constexpr int kMaxInputsAtEnd = 1000;
+
 int to_coordinate(double v) {
     std::int64_t i = to_int32(v);
     return int(i < 0 ? -i > INT32_MAX ? INT32_MAX : -i : i);
@@ -159,12 +162,22 @@ void stmt_INPUT(Runtime& rt) {
     console.flush();
     TextBuffer line(rt);
     bool zero_seen = false;
+    bool got_line = false;
     for (;;) {
         int c = console.read_input_char();
-        if (c < 0 || c == 10) break;
+        if (c < 0) break;
+        got_line = true;
+        if (c == 10) break;
         if (c == 0) zero_seen = true;  // a text cannot hold a zero byte: it ends there
         if (!zero_seen && line.str().size() < limit) line.str().push_back(char(c));
     }
+
+    // At the end of an input that is not a terminal, INPUT stores the empty text or 0;
+    // a program that keeps asking there waits for lines that cannot come.
+    if (got_line || !console.input_ended())
+        rt.inputs_at_end = 0;
+    else if (++rt.inputs_at_end >= kMaxInputsAtEnd)
+        throw ProgramEnd{1, 0, "standard input has ended, and the program keeps asking for lines"};
 
     const std::string& text = line.str();
     switch (type) {

@@ -5,12 +5,13 @@
 // - A number outside 0 to 100 names no slot: OPEN and CLOSE do nothing with it,
 //   SEEK, GET and PUT read their operands and do nothing (GET leaves its variable
 //   unchanged); none of them ends the program.
-// - A slot in use without a stream (OPEN could neither open nor create the file)
-//   behaves as an empty file: SEEK and PUT do nothing, GET stores 0 or the empty text.
+// - A slot in use without a stream (OPEN could not open the file for reading and
+//   writing, nor create it when it was missing) behaves as an empty file: SEEK and PUT do nothing, GET stores 0 or the empty text.
 // - SEEK to a position below 1 leaves the position and the end-of-file indicator as
 //   they were; GET and PUT take positions below 1 as the current position.
 // - When the file ends inside a numeric field, the missing bytes count as zeros.
 // - Texts are transferred whole, also beyond 4,095 characters.
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -224,11 +225,13 @@ void stmt_OPEN(Runtime& rt) {
     if (!s) return;
     s->in_use = true;
     FileSystem& fs = *rt.platform.files;
-    // Read and write without truncating; a missing file is created empty first.
+    // Read and write without truncating; only a missing file is created. A file that
+    // exists but cannot be opened both ways (write-only, read-only) stays as it is on
+    // disk, and the slot is in use without a stream.
     s->stream = fs.open(path.str(), "r+b");
-    if (!s->stream) {
-        if (std::FILE* created = fs.open(path.str(), "wb")) std::fclose(created);
-        s->stream = fs.open(path.str(), "r+b");
+    if (!s->stream && errno == ENOENT) {
+        s->stream = fs.open(path.str(), "w+bx");
+        if (!s->stream && errno == EEXIST) s->stream = fs.open(path.str(), "r+b");  // made meanwhile
     }
     update_next_free(rt.files);
 }

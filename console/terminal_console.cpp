@@ -127,9 +127,17 @@ void restore_all_at_exit() {
         if (c) c->restore();
 }
 
+void give_back_all_for_stop() {
+    for (TerminalConsole* c : g_consoles)
+        if (c) c->give_back_for_stop();
+}
+
 void register_console(TerminalConsole* c) {
     static bool registered = false;
-    if (!registered) registered = std::atexit(restore_all_at_exit) == 0;
+    if (!registered) {
+        registered = std::atexit(restore_all_at_exit) == 0;
+        set_stop_hook(give_back_all_for_stop);
+    }
     for (TerminalConsole*& slot : g_consoles)
         if (!slot) {
             slot = c;
@@ -159,6 +167,7 @@ TerminalConsole::TerminalConsole(int in_fd, int out_fd, Options options)
         struct stat a {}, b {};
         same_terminal_ = fstat(in_fd, &a) == 0 && fstat(out_fd, &b) == 0 && a.st_rdev == b.st_rdev;
     }
+    continues_seen_ = continue_count();
     register_console(this);
     out_.reserve(kOutputHighWater * 2);
     place_cursor_at_start();
@@ -249,6 +258,7 @@ void TerminalConsole::set_mode(Mode mode) {
     }
     tcsetattr(in_fd_, TCSANOW, &t);
     mode_ = mode;
+    note_terminal_state();
 }
 
 void TerminalConsole::emit(std::string_view bytes) {
@@ -259,6 +269,7 @@ void TerminalConsole::emit(std::string_view bytes) {
 void TerminalConsole::emit_attribute(std::uint8_t attr) {
     if (attr == shown_attr_) return;
     shown_attr_ = attr;
+    note_terminal_state();
     if (attr == ConsoleModel::kDefaultAttribute) {
         emit("\x1b[0m");
         return;
@@ -273,6 +284,7 @@ void TerminalConsole::emit_attribute(std::uint8_t attr) {
 void TerminalConsole::emit_cursor_shape(CursorShape shape) {
     if (shown_shape_ == shape) return;
     shown_shape_ = shape;
+    note_terminal_state();
     switch (shape) {
         case CursorShape::hidden: emit("\x1b[?25l"); break;
         case CursorShape::underline: emit("\x1b[4 q\x1b[?25h"); break;
@@ -383,6 +395,7 @@ void TerminalConsole::write_out(const char* data, std::size_t size) {
 }
 
 void TerminalConsole::flush() {
+    take_back_after_stop();
     if (out_.empty()) return;
     write_out(out_.data(), out_.size());
     written_ += out_.size();
@@ -423,6 +436,7 @@ bool TerminalConsole::wait_readable(double seconds) {
     pollfd p[2] = {{in_eof_ ? -1 : in_fd_, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
     int timeout = seconds < 0 ? -1 : int(std::ceil(std::min(seconds, 86400.0) * 1000.0));
     int r = poll(p, 2, timeout);
+    if (r > 0 && p[1].revents) clear_signal_wake();
     bool readable = r > 0 && p[0].revents != 0;
     input_idle_at_ = r == 0 && !in_eof_ ? monotonic_now() : -1;
     return readable;
@@ -470,9 +484,10 @@ void TerminalConsole::consume_input(std::size_t n) {
 
 bool TerminalConsole::terminal_key_ready() {
     if (next_key_) return true;
+    take_back_after_stop();
     if (mode_ == Mode::keys && have_termios_) {
-        // A shell that stopped and continued the program (Ctrl-Z, fg) may have put
-        // the terminal back in its own modes; look now and then.
+        // Another program on the terminal may have put it back in its own modes
+        // without stopping us; look now and then.
         double now = monotonic_now();
         if (now - modes_checked_ >= 0.1) {
             modes_checked_ = now;
@@ -547,6 +562,7 @@ int TerminalConsole::read_input_char() {
     partial_since_ = -1;
     decoder_.reset();
     for (;;) {
+        take_back_after_stop();
         if (pending_signal()) return -1;
         while (in_pos_ < in_.size()) {
             unsigned char c = static_cast<unsigned char>(in_[in_pos_++]);
@@ -564,7 +580,10 @@ int TerminalConsole::read_input_char() {
             in_eof_ = true;
             return -1;
         }
-        if (p[1].revents) return -1;
+        if (p[1].revents) {
+            clear_signal_wake();  // the loop's first look ends the input on a signal
+            continue;
+        }
         if (read_chunk(p[0].revents, same_terminal_ && mode_ == Mode::line) != 0) continue;
         // Ctrl-D on a terminal ends this input only; a pipe or file has ended for good.
         if (!in_tty_) in_eof_ = true;
@@ -606,6 +625,51 @@ void TerminalConsole::restore() {
         shown_shape_.reset();
     }
     set_mode(Mode::as_found);
+    note_terminal_state();
+}
+
+void TerminalConsole::note_terminal_state() {
+    int state = 0;
+    if (shown_attr_ != ConsoleModel::kDefaultAttribute) state |= kColoursShown;
+    if (shown_shape_) state |= kShapeShown;
+    if (mode_ != Mode::as_found && have_termios_) state |= kModesChanged;
+    stop_state_ = state;
+}
+
+// In the SIGTSTP handler: the same bytes and modes as restore(), without touching
+// the console's buffers (the handler may have interrupted their use).
+void TerminalConsole::give_back_for_stop() {
+    int state = stop_state_;
+    if (state & (kColoursShown | kShapeShown)) {
+        static constexpr char reset[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+        [[maybe_unused]] ssize_t n = ::write(out_fd_, reset, sizeof reset - 1);
+    }
+    if (state & kModesChanged) tcsetattr(in_fd_, TCSANOW, &found_);
+}
+
+// After a stop and continue the terminal has its found modes and colours and a
+// visible cursor: the modes come back, the cursor shape is sent again and the next
+// character sends its colours again. Output still waiting was made for the colours
+// shown before the stop; a reset after it leaves the terminal in the default colours
+// the console now takes it to have.
+void TerminalConsole::take_back_after_stop() {
+    int continues = continue_count();
+    if (continues == continues_seen_) return;
+    continues_seen_ = continues;
+    Mode mode = mode_;
+    mode_ = Mode::as_found;
+    set_mode(mode);
+    if (!out_tty_) return;
+    if (shown_attr_ != ConsoleModel::kDefaultAttribute) {
+        out_.append("\x1b[0m");
+        shown_attr_ = ConsoleModel::kDefaultAttribute;
+    }
+    if (std::optional<CursorShape> shape = shown_shape_) {
+        shown_shape_.reset();
+        emit_cursor_shape(*shape);
+    }
+    note_terminal_state();
+    flush();
 }
 
 std::unique_ptr<Console> make_terminal_console(int in_fd, int out_fd) {

@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <csignal>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +63,9 @@ public:
     void resume() override;
     void restore() override;
 
+    // For the SIGTSTP handler: the terminal as it was found, async-signal-safely.
+    void give_back_for_stop();
+
     const ConsoleModel& model() const { return model_; }
     bool output_is_terminal() const { return out_tty_; }
 
@@ -68,6 +73,10 @@ private:
     enum class Mode { as_found, line, keys };
 
     void set_mode(Mode mode);
+    // Keeps stop_state_ in step with what the terminal has been sent.
+    void note_terminal_state();
+    // Takes the terminal back if the process was stopped and continued since the last look.
+    void take_back_after_stop();
     void emit(std::string_view bytes);
     void emit_attribute(std::uint8_t attr);
     void emit_cursor_shape(CursorShape shape);
@@ -103,6 +112,10 @@ private:
     bool have_termios_ = false;
     termios found_{};
     Mode mode_ = Mode::as_found;
+    // What give_back_for_stop() has to undo, read by the signal handler.
+    static constexpr int kColoursShown = 1, kShapeShown = 2, kModesChanged = 4;
+    volatile std::sig_atomic_t stop_state_ = 0;
+    int continues_seen_ = 0;
     double modes_checked_ = 0;
 
     ConsoleModel model_;

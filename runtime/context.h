@@ -19,6 +19,9 @@ namespace rt {
 struct ProgramEnd {
     int status;
     int signal = 0;  // the signal that ended the run, re-raised by main
+    // Why the run ended, for standard error once the terminal is given back; nullptr:
+    // nothing to say.
+    const char* message = nullptr;
 };
 
 constexpr int kReturnStackDepth = 100;
@@ -152,6 +155,8 @@ struct Runtime {
     // The statement loop's fast paths for the commonest statements; off, every
     // statement goes through its handler (tests compare the two).
     bool fast_statements = true;
+    // INPUT statements in a row that found standard input at its end.
+    int inputs_at_end = 0;
 
     // Elapsed clock now, in units.
     std::int64_t elapsed_units() { return clock.units(platform.clock->monotonic_seconds()); }

@@ -81,6 +81,7 @@ int main(int /*argc*/, char** argv) {
     screen.reset();
     console->restore();
     std::fflush(stdout);
+    if (end.message) std::fprintf(stderr, "%s: %s\n", argv[0], end.message);
     if (end.signal) {
         // End the way the signal would have: the conventional status for the caller.
         signal(end.signal, SIG_DFL);

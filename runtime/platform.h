@@ -79,6 +79,8 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
+    // fopen's modes (with 'x': only a file that does not exist yet); on failure
+    // nullptr, with errno saying why.
     virtual std::FILE* open(const std::string& path, const char* mode) = 0;
     // Removes a file (also read-only) or an empty directory; silent.
     virtual void remove(const std::string& path) = 0;

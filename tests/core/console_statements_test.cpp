@@ -141,3 +141,39 @@ TEST(Input, ThePlayersPromptDeclarationForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// INPUT into string 0, then "." printed, forever.
+Program input_forever() {
+    Program p;
+    p.label("again").input(bc::Ref::string(0)).print(Str::lit(".")).go_to("again");
+    return p;
+}
+
+TEST(Input, AskingOverAndOverAtTheEndOfAPipeEndsTheRun) {
+    testkit::Harness h;
+    h.console.input = "first\nlast";  // the last line has no line end
+    rt::ProgramEnd end = h.run(input_forever());
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.signal, 0);
+    ASSERT_NE(end.message, nullptr);
+    EXPECT_NE(std::string(end.message).find("standard input"), std::string::npos);
+    // The two lines, then 999 INPUTs at the end that store the empty text and go on;
+    // the 1,000th ends the run before it stores or prints.
+    EXPECT_EQ(h.output(), std::string(2 + 999, '.'));
+    EXPECT_EQ(h.runtime().vars.string(0), "");
+}
+
+TEST(Input, WithoutAClosedInputTheProgramKeepsRunning) {
+    // Input that may still bring keys (a terminal): no end is forced; the statement
+    // budget stops the run.
+    testkit::Harness h;
+    h.console.input_closed = false;
+    h.statement_budget = 30000;
+    rt::ProgramEnd end = h.run(input_forever());
+    EXPECT_EQ(end.message, nullptr);
+    EXPECT_GT(h.output().size(), 5000u);
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 // directory.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -124,6 +127,63 @@ TEST_F(FileStatements, OpenCreatesAMissingFileAndKeepsAnExistingOne) {
     EXPECT_TRUE(read_file(path("new")).empty());
     EXPECT_EQ(var(0), 0x4241);
     EXPECT_EQ(read_file(path("old")), (Bytes{0x41, 0x42, 0x01}));
+}
+
+// OPEN on files the user may not both read and write. Run as an unprivileged user
+// (root may open anything): in a child that drops to `nobody` when the test runs as
+// root. The child reports through its exit status which checks failed.
+TEST(FileStatementsUnprivileged, OpenLeavesFilesItCannotReadAndWriteUntouched) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || nobody->pw_uid == 0) GTEST_SKIP() << "no unprivileged user `nobody` to run as";
+        uid = nobody->pw_uid, gid = nobody->pw_gid;
+    }
+    char tmpl[] = "/tmp/rtopen.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+    } cases[] = {{"write-only", 0222}, {"read-only", 0444}};
+    Bytes keep = {0x6B, 0x65, 0x65, 0x70};
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if ((getuid() == 0 && (setgid(gid) != 0 || setuid(uid) != 0)) || geteuid() == 0) _exit(100);
+        for (const Case& c : cases) {
+            std::string f = dir + "/" + c.name;
+            if (!write_file(f, keep) || chmod(f.c_str(), c.mode) != 0) _exit(101);
+        }
+        auto fs = rt::make_real_file_system();
+        testkit::Harness h;
+        h.files = fs.get();
+        Program p;
+        p.let(bc::kDouble, 0, Num::i32(0x41));
+        for (int i = 0; i < 2; ++i) {
+            p.open(file_no(i + 1), Str::lit(dir + "/" + cases[i].name));
+            p.put(file_no(i + 1), at(1), Ref::scalar(bc::kU8, 0));
+            p.let(bc::kDouble, std::uint16_t(i + 1), fn(58, {file_no(i + 1).encode()}));  // LOF
+        }
+        p.open(file_no(3), Str::lit(dir + "/new")).put(file_no(3), at(1), Ref::scalar(bc::kU8, 0)).end();
+        int failed = h.run(p).status != 0 ? 1 : 0;
+        auto& v = h.runtime().vars;
+        if (v.numeric(1) != 0 || v.numeric(2) != 0) failed |= 2;  // a stream was made
+        _exit(failed);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 100) << "could not drop privileges";
+    ASSERT_NE(WEXITSTATUS(status), 101) << "could not make the files";
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the run failed";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "OPEN gave a stream on a file it cannot read and write";
+    for (const Case& c : cases) EXPECT_EQ(read_file(dir + "/" + c.name), keep) << c.name;
+    EXPECT_EQ(read_file(dir + "/new"), Bytes{0x41}) << "a missing file is still created";
+    std::system(("rm -rf " + dir).c_str());
 }
 
 // GET and PUT without a position continue after the previous transfer of either kind.

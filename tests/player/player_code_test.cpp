@@ -248,4 +248,14 @@ TEST_F(PlayerCode, AfterLoopEndsSilentlyWithStatusZero) {
     EXPECT_EQ(h.output(), "");
 }
 
+TEST_F(PlayerCode, ClosedInputEndsThePlayerInsteadOfPromptingForever) {
+    testkit::ProcessResult r = testkit::run_image(tlmp3_path(), "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.signal, 0);
+    // Every empty answer gets its one-line complaint and a new prompt, then the run ends.
+    EXPECT_NE(r.out.find("Invalid MP3 file."), std::string::npos);
+    EXPECT_LT(r.out.size(), 200000u);
+    EXPECT_NE(r.err.find("standard input has ended"), std::string::npos) << r.err;
+}
+
 }  // namespace
