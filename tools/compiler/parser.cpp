@@ -69,7 +69,7 @@ std::string Compiler::expect_name() {
 bool Compiler::at_statement_end() const {
     const Token& t = peek();
     return t.kind == Tok::Newline || t.kind == Tok::End || (t.kind == Tok::Op && t.text == ":") ||
-           (t.kind == Tok::Name && t.text == "ELSE");
+           (if_nesting_ > 0 && t.kind == Tok::Name && t.text == "ELSE");
 }
 
 void Compiler::fail(const Token& at, std::string message) {
@@ -99,7 +99,8 @@ void Compiler::parse_line() {
             define_label(first.text, first);
         }
         next();
-    } else if (first.kind == Tok::Name && !is_keyword(first.text) && peek(1).kind == Tok::Op && peek(1).text == ":") {
+    } else if (first.kind == Tok::Name && !is_keyword(first.text) && !find_function(first.text) &&
+               peek(1).kind == Tok::Op && peek(1).text == ":") {
         define_label(first.text, first);
         next();
         next();
@@ -115,7 +116,7 @@ void Compiler::statements_until_line_end() {
     for (;;) {
         while (accept_op(":")) {
         }
-        if (peek().kind == Tok::Newline || peek().kind == Tok::End || at_word("ELSE")) return;
+        if (peek().kind == Tok::Newline || peek().kind == Tok::End || (if_nesting_ > 0 && at_word("ELSE"))) return;
         try {
             statement();
             if (!at_statement_end()) fail_here("expected the end of the statement");

@@ -335,8 +335,13 @@ void Compiler::next_statement(const Token& at) {
         if (!at_statement_end()) {
             std::string var_name = expect_name();
             const Scalar& v = scalar(var_name, name);
-            if (v.is_string || v.index != b.var)
-                fail(name, "NEXT " + var_name + " does not match FOR " + b.var_name + " (line " + std::to_string(b.line) + ")");
+            if (v.is_string || v.index != b.var) {
+                // The loop counts as closed, so that it is not reported again at the end.
+                std::string message = "NEXT " + var_name + " does not match FOR " + b.var_name + " (line " +
+                                      std::to_string(b.line) + ")";
+                blocks_.pop_back();
+                fail(name, message);
+            }
         }
         body_.let(b.var_type, b.var, bc::Num::var(b.var) + b.step);
         body_.go_to(b.top);
