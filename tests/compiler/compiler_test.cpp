@@ -340,6 +340,15 @@ TEST(Compiler, TableLimitsAreErrors) {
     std::string deep = "x = " + std::string(300, '(') + "1" + std::string(300, ')');
     r = tlc::compile(deep, "t.bas");
     EXPECT_NE(r.diagnostics.find("nested too deeply"), std::string::npos) << r.diagnostics;
+    // Every comparison of texts leaves a text on the runtime's string stack of 100.
+    std::string texts = "a$ = \"x\"";
+    for (int i = 0; i < 60; ++i) texts += " AND a$ = \"x\"";
+    r = tlc::compile("IF " + texts + " THEN PRINT", "t.bas");
+    EXPECT_NE(r.diagnostics.find("t.bas:1:"), std::string::npos);
+    EXPECT_NE(r.diagnostics.find("condition too complex"), std::string::npos) << r.diagnostics;
+    std::string chain = "x = a";
+    for (int i = 0; i < 2000; ++i) chain += " + a";
+    EXPECT_NE(tlc::compile(chain, "t.bas").diagnostics.find("expression too long"), std::string::npos);
 }
 
 }  // namespace

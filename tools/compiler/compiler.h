@@ -33,7 +33,8 @@ inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
 Result compile(std::string_view source, const std::string& file_name);
 
-// The listing as text: one line per statement, "OFFSET LINE: source text".
+// The listing as text: one line per statement, "OFFSET LINE: source text", the offset
+// in hexadecimal as tlist shows it.
 std::string format_listing(const Result& result, std::string_view source);
 
 }  // namespace tlc
