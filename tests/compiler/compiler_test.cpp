@@ -288,6 +288,8 @@ TEST(Compiler, Errors) {
         {"\n  IF x THEN\nPRINT", "2:3", "IF without END IF"},
         {"DO\nWHILE 1\nWEND", "1:1", "DO without LOOP"},
         {"SELECT CASE 1\nCASE 1", "1:1", "SELECT CASE without END SELECT"},
+        {"SELECT CASE 1\nPRINT\nCASE 1\nEND SELECT", "2:1", "between SELECT CASE and its first CASE"},
+        {"SELECT CASE 1\nCASE \"a\"\nEND SELECT", "2:6", "type mismatch"},
         {"PRINT LEFT$(\"a\")", "1:7", "LEFT$ takes 2 arguments, not 1"},
         {"PRINT LEFT(\"a\", 1)", "1:7", "array LEFT not declared"},
         {"x = frob(1)", "1:5", "array FROB not declared"},

@@ -171,6 +171,9 @@ void Compiler::statement() {
         return print_statement();
     }
     if (t.kind != Tok::Name) fail(t, "expected a statement");
+    if (!blocks_.empty() && blocks_.back().kind == Block::select_block && !blocks_.back().seen_case &&
+        t.text != "CASE" && t.text != "END")
+        fail(t, "a statement between SELECT CASE and its first CASE");
     if (!is_keyword(t.text)) {
         if (t.text == "MP3POLL") {
             next();
