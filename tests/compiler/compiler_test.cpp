@@ -145,6 +145,9 @@ TEST(Compiler, JumpsDataAndSwap) {
     run_table({
         {"GOSUB sub: GOSUB 100: END\nsub: PRINT \"s\";: RETURN\n100 PRINT \"n\";: GOSUB sub: RETURN", "", "sns"},
         {"i = 0\nagain: i = i + 1: IF i < 3 THEN GOTO again\nPRINT i", "", "3\n"},
+        {"FOR n = 0 TO 3: ON n + 0.2 GOSUB a, b: ON n GOTO x, y: PRINT \"-\";\nback: NEXT: END\n"
+         "a: PRINT \"A\";: RETURN\nb: PRINT \"B\";: RETURN\nx: PRINT \"x\";: GOTO back\ny: PRINT \"y\";: GOTO back",
+         "", "-AxBy-"},
         {"READ a$, b, c%\nDATA \"x, y\", 2.5, 300\nPRINT a$; b; c%: RESTORE: READ d$: PRINT d$", "", "x, y2.5300\nx, y\n"},
         {"DIM a(2): FOR i = 0 TO 2: READ a(i): NEXT: PRINT a(0) + a(1) + a(2)\nDATA 1,2 , 3", "", "6\n"},
         {"a = 1: b = 2: x$ = \"p\": y$ = \"q\": SWAP a, b: SWAP x$, y$: PRINT a; b; x$; y$", "", "21qp\n"},
@@ -303,7 +306,8 @@ TEST(Compiler, Errors) {
         {"RESTORE 10\n10 DATA 1", "1:9", "RESTORE to a label is not supported"},
         {"PRINT \"abc", "1:7", "string not closed"},
         {"x = 1 + _\n", "1:9", "cannot be continued with _"},
-        {"frob 1", "1:6", "expected '='"},
+        {"frob 1", "1:1", "unknown statement FROB"},
+        {"x(1) 2", "1:1", "array X not declared"},
         {"x = 1 y", "1:7", "expected the end of the statement"},
         {"OPEN \"f\" FOR INPUT AS #1", "1:14", "only OPEN ... FOR BINARY"},
         {"DIM a(3): GET #1, , a(1)", "1:21", "GET takes a simple variable"},

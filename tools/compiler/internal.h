@@ -264,6 +264,7 @@ private:
     void color_statement();
     void graphics_statement(const std::string& word);
     void goto_statement(bool gosub);
+    void on_statement();
     void push_block(OpenBlock b);
     std::vector<ExprPtr> optional_operands(std::size_t count);
     ExprPtr selector(const OpenBlock& b, const Token& at);

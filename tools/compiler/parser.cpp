@@ -14,7 +14,7 @@ namespace {
 const char* const kKeywords[] = {
     "AND", "AS", "BINARY", "CASE", "CIRCLE", "CLOSE", "CLS", "COLOR", "CONST", "DATA", "DIM", "DO", "ELSE",
     "ELSEIF", "END", "EXIT", "FOR", "GET", "GOSUB", "GOTO", "IF", "INPUT", "IS", "KILL", "LET", "LINE",
-    "LOCATE", "LOOP", "MOD", "MP3PLAY", "MP3REWIND", "MP3STEP", "MP3STOP", "NEXT", "NOT", "OPEN", "OR", "PAINT",
+    "LOCATE", "LOOP", "MOD", "MP3PLAY", "MP3REWIND", "MP3STEP", "MP3STOP", "NEXT", "NOT", "ON", "OPEN", "OR", "PAINT",
     "PICTURE", "PRINT", "PSET", "PUT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN", "SCREEN", "SEEK",
     "SELECT", "SHARED", "SHELL", "SLEEP", "STEP", "STOP", "SWAP", "SYSTEM", "THEN", "TO", "UNTIL", "WEND",
     "WHILE", "XOR",
@@ -180,6 +180,8 @@ void Compiler::statement() {
             body_.statement(rt::code::stmt_MP3POLL.group, rt::code::stmt_MP3POLL.code);
             return;
         }
+        if (!(peek(1).kind == Tok::Op && (peek(1).text == "=" || peek(1).text == "(")))
+            fail(t, "unknown statement " + t.text);
         return assignment();
     }
     Token word = next();
@@ -205,6 +207,7 @@ void Compiler::statement() {
     if (w == "SELECT") return select_statement(word);
     if (w == "CASE") return case_statement(word);
     if (w == "GOTO") return goto_statement(false);
+    if (w == "ON") return on_statement();
     if (w == "GOSUB") return goto_statement(true);
     if (w == "RETURN") {
         if (!at_statement_end()) fail_here("RETURN to a label is not supported");

@@ -19,6 +19,8 @@ constexpr int kMaxIfNesting = 40;
 
 bc::Num nan_literal() { return bc::Num::f64(std::numeric_limits<double>::quiet_NaN()); }
 
+bc::Bytes call_head_bytes(rt::Opcode code) { return {rt::marker::call, code.group, code.code}; }
+
 }  // namespace
 
 // --- targets and assignment
@@ -794,6 +796,36 @@ void Compiler::graphics_statement(const std::string& w) {
     } else if (w == "MP3STEP") {
         emit(stmt_MP3STEP, {});
     }
+}
+
+// ON n GOTO|GOSUB a, b, ...: n rounded as CINT rounds, then one test per target; an n
+// that names no target goes on with the next statement.
+void Compiler::on_statement() {
+    ExprPtr value = numeric_expression();
+    bool gosub = accept_word("GOSUB");
+    if (!gosub) expect_word("GOTO");
+    std::vector<std::string> targets;
+    do {
+        targets.push_back(label_ref(next()));
+    } while (accept_op(","));
+    std::uint16_t n = hidden_number("#ON").index;
+    bc::Bytes rounded = call_head_bytes(fn_CINT);
+    bc::append(rounded, num(*value).encode());
+    body_.let(rt::type_code::f64, n, bc::Num::raw(rounded));
+    std::string end = new_label();
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        bc::Num differs = bc::binary(bc::Num::var(n), literal(double(k + 1)), rt::numeric_item::not_equal);
+        if (!gosub) {
+            body_.if_not(differs, targets[k]);
+            continue;
+        }
+        std::string skip = new_label();
+        body_.if_not(bc::binary(bc::Num::var(n), literal(double(k + 1)), rt::numeric_item::equal), skip);
+        body_.gosub(targets[k]);
+        body_.go_to(end);
+        body_.label(skip);
+    }
+    body_.label(end);
 }
 
 void Compiler::goto_statement(bool gosub) {
