@@ -29,7 +29,7 @@ struct Result {
 };
 
 // Sources beyond this size are refused (a compile stays bounded in time and memory).
-inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
+inline constexpr std::size_t kMaxSourceBytes = 4u << 20;
 
 Result compile(std::string_view source, const std::string& file_name);
 

@@ -3,6 +3,7 @@
 // on at the next one.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "tools/compiler/internal.h"
 
@@ -298,7 +299,15 @@ Result Compiler::run() {
         prologue.dim(len ? bc::Dim::string(i, bc::Num::i32(std::int32_t(len))) : bc::Dim::string(i));
     }
     bc::Bytes code = prologue.finish();
-    bc::append(code, body_.finish());
+    try {
+        bc::append(code, body_.finish());
+    } catch (const std::exception& e) {
+        // Every jump's label is placed once its statement compiled; a miss is a compiler fault.
+        diag_.error(1, 1, std::string("internal error: ") + e.what());
+        r.error_count = diag_.count();
+        r.diagnostics = diag_.render();
+        return r;
+    }
     r.code = std::move(code);
     r.data = std::move(data_);
     for (ListingEntry& e : listing_) e.offset += prologue.size();
