@@ -1,4 +1,4 @@
-// Expressions to trees, with QBasic's precedence, type checks and folding of
+// Expressions to trees, with BASIC's usual precedence, type checks and folding of
 // constant operands. The built-in functions' table is here too.
 #include <algorithm>
 #include <cmath>
