@@ -246,7 +246,7 @@ std::vector<std::uint8_t> join(const Input& input) {
 }
 
 namespace {
-rt::Runtime* g_current_run = nullptr;
+rt::RunOptions* g_current_run = nullptr;
 }  // namespace
 
 void stop_current_run() {
@@ -259,10 +259,11 @@ rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     rt::ProgramEnd end{0};
     {
         auto runtime = std::make_unique<rt::Runtime>(services.platform());
-        runtime->statement_budget = kStatementBudget;
+        rt::RunOptions options;
+        options.statement_budget = kStatementBudget;
         if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok) {
-            g_current_run = runtime.get();
-            end = rt::run_program(*runtime);
+            g_current_run = &options;
+            end = rt::run_program(*runtime, options);
             g_current_run = nullptr;
         }
     }
