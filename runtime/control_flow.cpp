@@ -40,8 +40,7 @@ void stmt_GOSUB(Runtime& rt) {
 }
 
 void stmt_RETURN(Runtime& rt) {
-    std::int64_t position;
-    if (pop_return(rt, position)) rt.prog.seek_absolute(position);
+    if (return_waiting(rt)) rt.prog.seek_absolute(pop_return(rt));
 }
 
 void stmt_FOR(Runtime& rt) {

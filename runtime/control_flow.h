@@ -19,12 +19,11 @@ inline void push_return(Runtime& rt, std::int64_t position) {
     if (rt.return_depth < kReturnStackDepth) rt.return_stack[std::size_t(rt.return_depth++)] = position;
 }
 
-// RETURN's address, popped; false (RETURN does nothing) when none is waiting.
-inline bool pop_return(Runtime& rt, std::int64_t& position) {
-    if (rt.return_depth == 0) return false;
-    position = rt.return_stack[std::size_t(--rt.return_depth)];
-    return true;
-}
+// Whether a return address is waiting; without one, RETURN does nothing.
+inline bool return_waiting(const Runtime& rt) { return rt.return_depth > 0; }
+
+// RETURN's address, popped (one is waiting).
+inline std::int64_t pop_return(Runtime& rt) { return rt.return_stack[std::size_t(--rt.return_depth)]; }
 
 // The assignment of value v to numeric scalar `index` of type `type` (a numeric
 // type code): stored as the type holds it.

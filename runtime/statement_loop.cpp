@@ -202,18 +202,18 @@ fast_gosub:
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
-fast_return: {
-    std::int64_t position;
-    if (!pop_return(rt, position)) {
+fast_return:
+    if (!return_waiting(rt)) {
         ps.set_cursor(stmt + 2);
         goto checked_next;
     }
-    RT_GO(position - ps.window_position(), stmt + 2);
+    RT_GO(pop_return(rt) - ps.window_position(), stmt + 2);
     goto checked_next;
-}
+
 
 fast_let:
-    if (ps.limit() - stmt < 5 + kLongestPlainItem || !is_numeric_type(stmt[2])) [[unlikely]]
+    // The type's range written out (is_numeric_type) keeps the loop's code as tight.
+    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
         goto other_let;
     RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated:
