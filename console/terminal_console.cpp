@@ -3,24 +3,26 @@
 // Every escape sequence the runtime sends to a terminal is emitted here, and only when
 // standard output is a terminal:
 //
-//   ESC [ r ; c H      cursor to row r, column c (LOCATE; the 80 x 25 grid is the
-//                      top-left of the terminal)
-//   ESC [ H ESC [ 2 J  cursor home, erase the screen in the current colours (CLS)
-//   ESC [ n G          cursor to column n of its row: after a line feed that keeps
-//                      the column (the terminal's own LF may return to column 1),
-//                      and column 80 after a backspace from column 1
-//   ESC [ A            cursor up one row (backspace from column 1)
-//   ESC [ 0 m          default colours: attribute 7, and at restore
-//   ESC [ 0 ; f ; b m  foreground f (30-37, 90-97), background b (40-47);
-//   ESC [ 0 ; f ; b ; 5 m   ... with blink (attribute bit 7)
-//   ESC [ ? 25 l       hide the cursor (shape 0)
-//   ESC [ ? 25 h       show the cursor (shapes 1 and 2, and at restore)
-//   ESC [ 4 SP q       underline cursor (shape 1)
-//   ESC [ 2 SP q       block cursor (shape 2)
-//   ESC [ 0 SP q       the terminal's own cursor shape (at restore)
-//   ESC [ 6 n          where is the cursor? (at start and after SHELL, only when
-//                      input and output are the same terminal; the answer
-//                      ESC [ r ; c R is taken out of the input)
+//   CUP      ESC [ r ; c H      cursor to row r, column c (LOCATE; the 80 x 25 grid
+//                               is the top-left of the terminal)
+//   CUP, ED  ESC [ H ESC [ 2 J  cursor home, erase the screen in the current
+//                               colours (CLS)
+//   CHA      ESC [ n G          cursor to column n of its row: after a line feed
+//                               that keeps the column (the terminal's own LF may
+//                               return to column 1), and column 80 after a
+//                               backspace from column 1
+//   CUU      ESC [ A            cursor up one row (backspace from column 1)
+//   SGR      ESC [ 0 m          default colours: attribute 7, and at restore
+//   SGR      ESC [ 0 ; f ; b m  foreground f (30-37, 90-97), background b (40-47);
+//   SGR      ESC [ 0 ; f ; b ; 5 m   ... with blink (attribute bit 7)
+//   DECTCEM  ESC [ ? 25 l       hide the cursor (shape 0)
+//   DECTCEM  ESC [ ? 25 h       show the cursor (shapes 1 and 2, and at restore)
+//   DECSCUSR ESC [ 4 SP q       underline cursor (shape 1)
+//   DECSCUSR ESC [ 2 SP q       block cursor (shape 2)
+//   DECSCUSR ESC [ 0 SP q       the terminal's own cursor shape (at restore)
+//   DSR      ESC [ 6 n          where is the cursor? (at start and after SHELL, only
+//                               when input and output are the same terminal; the
+//                               answer, CPR ESC [ r ; c R, is taken out of the input)
 //
 // With TERM=dumb none of them is sent.
 //
