@@ -74,7 +74,7 @@ FileSlot* seek_operands(Runtime& rt, const char* unopened_message) {
     return s;
 }
 
-// A GET or PUT target: a scalar type code 10 to 18 and its index, after any
+// A GET or PUT target: a scalar's type code (string, u8 to f80) and its index, after any
 // in-line declarations. type 0: nothing to transfer.
 struct Target {
     int type = 0;
