@@ -41,6 +41,8 @@ public:
     int column() const { return column_; }
     int row() const { return row_; }
 
+    // The foreground takes the low nibble and the blink bit of n, the background the
+    // low three bits of n; each keeps the other's bits.
     void set_foreground(int n) { attr_ = std::uint8_t((attr_ & 0x70) | (n & 0x8F)); }
     void set_background(int n) { attr_ = std::uint8_t((attr_ & 0x8F) | ((n & 7) << 4)); }
     void set_attribute(std::uint8_t a) { attr_ = a; }

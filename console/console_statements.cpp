@@ -7,6 +7,7 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "graphics/screen.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -54,13 +55,13 @@ void draw_at_cursor(Runtime& rt, std::string_view text) {
 
 void print_graphics(Runtime& rt, int kind) {
     Console& console = *rt.platform.console;
-    if (kind == 29) {
+    if (kind == kind_byte::line_end) {
         console.move_cursor(1, advance(console.cursor_row(), 1));
-    } else if (kind == 31) {
+    } else if (kind == kind_byte::numeric) {
         char buf[64];
         draw_at_cursor(rt, format(eval_numeric(rt), buf));
         console.move_cursor(advance(console.cursor_column(), 6), console.cursor_row());
-    } else if (kind == 32) {
+    } else if (kind == kind_byte::string) {
         TextBuffer text(rt);
         eval_string(rt, text);
         draw_at_cursor(rt, text.str());
@@ -70,13 +71,13 @@ void print_graphics(Runtime& rt, int kind) {
 
 void print_text(Runtime& rt, int kind, bool line_end) {
     Console& console = *rt.platform.console;
-    if (kind == 29) {
+    if (kind == kind_byte::line_end) {
         console.write_text("\r\n");
-    } else if (kind == 31) {
+    } else if (kind == kind_byte::numeric) {
         char buf[64];
         console.write_text(format(eval_numeric(rt), buf));
         if (line_end) console.write_text("\n");
-    } else if (kind == 32) {
+    } else if (kind == kind_byte::string) {
         TextBuffer text(rt);
         eval_string(rt, text);
         console.write_text(text.str());
@@ -145,15 +146,15 @@ void stmt_COLOR(Runtime& rt) {
 void stmt_INPUT(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     int type = ps.read_byte();
-    while (type == 33) {
+    while (type == marker::declaration) {
         inline_declaration(rt);
         type = ps.read_byte();
     }
-    if (type < 10 || type > 18) return;
+    if (type != type_code::string && !is_numeric_type(type)) return;
     std::uint16_t index = ps.read_u16();
 
     std::size_t limit = 1024;
-    if (type == 10) {
+    if (type == type_code::string) {
         const StringScalar* s = rt.vars.string_entry(index);
         if (s && s->exists && s->declared_length != 0) limit = s->declared_length;
     }
@@ -181,13 +182,13 @@ void stmt_INPUT(Runtime& rt) {
 
     const std::string& text = line.str();
     switch (type) {
-        case 10: rt.vars.store_string(index, text); break;
-        case 11: rt.vars.set_numeric(index, double(std::uint8_t(text_to_long(text)))); break;
-        case 12: rt.vars.set_numeric(index, double(std::int16_t(text_to_long(text)))); break;
-        case 13: rt.vars.set_numeric(index, double(std::uint16_t(text_to_long(text)))); break;
-        case 14: rt.vars.set_numeric(index, double(text_to_long(text))); break;
-        case 15: rt.vars.set_numeric(index, double(std::uint32_t(text_to_long(text)))); break;
-        case 16: rt.vars.set_numeric(index, round_to_single(text_to_double(text))); break;
+        case type_code::string: rt.vars.store_string(index, text); break;
+        case type_code::u8: rt.vars.set_numeric(index, double(std::uint8_t(text_to_long(text)))); break;
+        case type_code::i16: rt.vars.set_numeric(index, double(std::int16_t(text_to_long(text)))); break;
+        case type_code::u16: rt.vars.set_numeric(index, double(std::uint16_t(text_to_long(text)))); break;
+        case type_code::i32: rt.vars.set_numeric(index, double(text_to_long(text))); break;
+        case type_code::u32: rt.vars.set_numeric(index, double(std::uint32_t(text_to_long(text)))); break;
+        case type_code::f32: rt.vars.set_numeric(index, round_to_single(text_to_double(text))); break;
         default: rt.vars.set_numeric(index, text_to_double(text)); break;
     }
 }

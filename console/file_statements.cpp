@@ -20,6 +20,7 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -74,7 +75,7 @@ FileSlot* seek_operands(Runtime& rt, const char* unopened_message) {
     return s;
 }
 
-// A GET or PUT target: a scalar type code 10 to 18 and its index, after any
+// A GET or PUT target: a scalar's type code (string, u8 to f80) and its index, after any
 // in-line declarations. type 0: nothing to transfer.
 struct Target {
     int type = 0;
@@ -84,12 +85,12 @@ struct Target {
 Target read_target(Runtime& rt) {
     for (;;) {
         int type = rt.prog.read_byte();
-        if (type == 33) {
+        if (type == marker::declaration) {
             inline_declaration(rt);
             continue;
         }
         Target t;
-        if (type >= 10 && type <= 18) {
+        if (type == type_code::string || is_numeric_type(type)) {
             t.type = type;
             t.index = rt.prog.read_u16();
         }
@@ -108,10 +109,10 @@ void before_write(std::FILE* f) {
 
 int field_width(int type) {
     switch (type) {
-        case 11: return 1;
-        case 12: case 13: return 2;
-        case 14: case 15: case 16: return 4;
-        case 17: return 8;
+        case type_code::u8: return 1;
+        case type_code::i16: case type_code::u16: return 2;
+        case type_code::i32: case type_code::u32: case type_code::f32: return 4;
+        case type_code::f64: return 8;
         default: return 10;
     }
 }
@@ -131,13 +132,13 @@ void store(std::uint8_t* b, T v) {
 // The number held by a field (the host is little-endian, like the files).
 double decode_field(int type, const std::uint8_t* b) {
     switch (type) {
-        case 11: return b[0];
-        case 12: return load<std::int16_t>(b);
-        case 13: return load<std::uint16_t>(b);
-        case 14: return load<std::int32_t>(b);
-        case 15: return load<std::uint32_t>(b);
-        case 16: return load<float>(b);
-        case 17: return load<double>(b);
+        case type_code::u8: return b[0];
+        case type_code::i16: return load<std::int16_t>(b);
+        case type_code::u16: return load<std::uint16_t>(b);
+        case type_code::i32: return load<std::int32_t>(b);
+        case type_code::u32: return load<std::uint32_t>(b);
+        case type_code::f32: return load<float>(b);
+        case type_code::f64: return load<double>(b);
         default: {
             long double x = 0;  // the 6 bytes beyond the 80 stay zero
             std::memcpy(&x, b, 10);
@@ -148,13 +149,13 @@ double decode_field(int type, const std::uint8_t* b) {
 
 void encode_field(int type, double v, std::uint8_t* b) {
     switch (type) {
-        case 11: b[0] = std::uint8_t(std::uint64_t(to_int64(v))); break;
-        case 12: store(b, std::uint16_t(std::uint32_t(to_int32(v)))); break;
-        case 13: store(b, std::uint16_t(std::uint64_t(to_int64(v)))); break;
-        case 14: store(b, to_int32(v)); break;
-        case 15: store(b, std::uint32_t(std::uint64_t(to_int64(v)))); break;
-        case 16: store(b, float(round_to_single(v))); break;
-        case 17: store(b, v); break;
+        case type_code::u8: b[0] = std::uint8_t(std::uint64_t(to_int64(v))); break;
+        case type_code::i16: store(b, std::uint16_t(std::uint32_t(to_int32(v)))); break;
+        case type_code::u16: store(b, std::uint16_t(std::uint64_t(to_int64(v)))); break;
+        case type_code::i32: store(b, to_int32(v)); break;
+        case type_code::u32: store(b, std::uint32_t(std::uint64_t(to_int64(v)))); break;
+        case type_code::f32: store(b, float(round_to_single(v))); break;
+        case type_code::f64: store(b, v); break;
         default: {
             long double x = v;  // exact: every double is an extended value
             std::memcpy(b, &x, 10);
@@ -164,7 +165,7 @@ void encode_field(int type, double v, std::uint8_t* b) {
 }
 
 void get_field(Runtime& rt, std::FILE* f, const Target& t) {
-    if (t.type == 10) {
+    if (t.type == type_code::string) {
         TextBuffer text(rt);
         text.str().resize(rt.vars.string(t.index).size());
         std::size_t got = 0;
@@ -189,7 +190,7 @@ void get_field(Runtime& rt, std::FILE* f, const Target& t) {
 void put_field(Runtime& rt, std::FILE* f, const Target& t) {
     if (!f) return;
     before_write(f);
-    if (t.type == 10) {
+    if (t.type == type_code::string) {
         std::string_view text = rt.vars.string(t.index);
         if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
         return;

@@ -13,9 +13,9 @@
 // file ends the expression.
 #include "expr/numeric_eval.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "expr/eval_depth.h"
 #include "expr/numeric_items.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
@@ -44,12 +44,13 @@ struct Stack {
     }
 };
 
-// A function call: the group byte and, for groups 0, 2 and 4, the code byte.
+// A function call: the group byte and, for the groups that hold numeric functions,
+// the code byte.
 // False when nothing is pushed.
 bool call_function(Runtime& rt, double& result) {
     ProgramStream& ps = rt.prog;
     int group = ps.read_byte();
-    if (group != 0 && group != 2 && group != 4) return false;
+    if (!code::has_numeric_functions(group)) return false;
     int code = ps.read_byte();
     if (code < 0) return false;
     NumericFunction f = kNumericFunctions[std::size_t(group)][std::size_t(code)];
@@ -71,24 +72,24 @@ struct StreamReader {
 // False when nothing is pushed.
 bool array_element(Runtime& rt, double& value) {
     ProgramStream& ps = rt.prog;
-    if (ps.read_byte() != 12) return false;
+    if (ps.read_byte() != kind_byte::numeric_element) return false;
     std::uint16_t array = ps.read_u16();
     std::int32_t index = to_int32(eval_numeric(rt));
     value = rt.vars.element(array, index);
     return true;
 }
 
-// An operand item (codes 11 to 18 and 22) read through the stream, after its code
+// An operand item (a literal or a variable) read through the stream, after its code
 // byte. False for any other code.
 bool stream_operand(Runtime& rt, int c, double& value) {
     ProgramStream& ps = rt.prog;
     switch (c) {
-#define RT_READ(code) \
-    case code: value = literal<code>(StreamReader{ps}); return true;
+#define RT_READ(name, ...) \
+    case numeric_item::name: value = literal<numeric_item::name>(StreamReader{ps}); return true;
         RT_LITERAL_CASES(RT_READ)
-        RT_READ(18)
+        RT_READ(lit_f80)
 #undef RT_READ
-        case 22: value = rt.vars.numeric(ps.read_u16()); return true;
+        case numeric_item::variable: value = rt.vars.numeric(ps.read_u16()); return true;
         default: return false;
     }
 }
@@ -140,11 +141,7 @@ double eval_numeric(Runtime& rt) {
 namespace {
 
 __attribute__((noinline)) double eval_full(Runtime& rt) {
-    ++rt.eval_depth;
-    struct DepthGuard {
-        Runtime& rt;
-        ~DepthGuard() { --rt.eval_depth; }
-    } guard{rt};
+    EvalDepthGuard guard(rt);
 
     ProgramStream& ps = rt.prog;
     Stack st;
@@ -174,43 +171,39 @@ __attribute__((noinline)) double eval_full(Runtime& rt) {
             }
         }
         switch (c) {
-            case 29:
+            case marker::terminator:
                 ps.set_cursor(p);
                 return st.v[0];
-#define RT_PUSH(code) \
-    case code: st.push(literal<code>(BufferReader{p})); break;
+#define RT_PUSH(name, ...) \
+    case numeric_item::name: st.push(literal<numeric_item::name>(BufferReader{p})); break;
             RT_LITERAL_CASES(RT_PUSH)
-            RT_PUSH(18)
+            RT_PUSH(lit_f80)
 #undef RT_PUSH
-            case 22:
+            case numeric_item::variable:
                 st.push(rt.vars.numeric(BufferReader{p}.u16()));
                 break;
-            case 30:
-            case 33: {
+            case numeric_item::element:
+            case numeric_item::call: {
                 ps.set_cursor(p);
-                bool pushed = c == 30 ? array_element(rt, x) : call_function(rt, x);
+                bool pushed = c == numeric_item::element ? array_element(rt, x) : call_function(rt, x);
                 if (pushed) st.push(x);
                 p = ps.cursor();
                 end = ps.limit();
                 break;
             }
-#define RT_APPLY(code) \
-    case code: st.pop2(a, b); st.push(binary<code>(a, b)); break;
+#define RT_APPLY(name, ...) \
+    case numeric_item::name: st.pop2(a, b); st.push(binary<numeric_item::name>(a, b)); break;
             RT_BINARY_CASES(RT_APPLY)
 #undef RT_APPLY
-            case 43: st.push(double(~to_int32(st.pop()))); break;
-            case 48: st.pop2(a, b); st.push(std::pow(a, b)); break;
-            case 50:
-                // With a single operand, = gives 0 without comparing.
-                if (st.n <= 1) {
-                    st.pop();
-                    st.push(0.0);
-                } else {
-                    st.pop2(a, b);
-                    st.push(a == b ? -1.0 : 0.0);
-                }
+            case numeric_item::op_not: st.push(complement(st.pop())); break;
+            case numeric_item::power: st.pop2(a, b); st.push(power(a, b)); break;
+            case numeric_item::equal: {
+                const int operands = st.n;
+                st.pop2(a, b);
+                st.push(equal(operands, a, b));
                 break;
-            case 56: st.pop2(a, b); st.push(loop_test(rt, a, b)); break;
+            }
+            case numeric_item::loop_test: st.pop2(a, b); st.push(loop_test(rt, a, b)); break;
             default:
                 break;  // no meaning: skipped
         }

@@ -1,5 +1,5 @@
 // The numeric evaluator: reads one postfix numeric expression from the program
-// stream, up to and including its terminator (29), and returns its value.
+// stream, up to and including its terminator, and returns its value.
 #pragma once
 
 namespace rt {

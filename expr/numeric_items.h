@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 
@@ -25,15 +27,31 @@ inline double extended_to_double(const std::uint8_t bytes[10]) {
 inline bool loop_counts_up(const Runtime& rt) {
     if (rt.for_depth == 0) return true;  // no FOR record waiting: count upward
     const ForRecord& top = rt.for_stack[std::size_t(rt.for_depth - 1)];
-    return top.kind == 22 ? rt.vars.numeric(top.value) > 0 : std::int16_t(top.value) > 0;
+    return top.kind == kind_byte::variable_step ? rt.vars.numeric(top.value) > 0 : std::int16_t(top.value) > 0;
 }
 
-// The loop test: -1 while the loop goes on; 0, with the FOR record popped, when it ends.
-inline double loop_test(Runtime& rt, double a, double b) {
-    bool result = loop_counts_up(rt) ? a <= b : a >= b;
+// Whether the loop goes on (A <= B counting up, A >= B counting down); when it ends,
+// the FOR record is popped.
+inline bool loop_goes_on(Runtime& rt, double a, double b) {
+    const bool result = loop_counts_up(rt) ? a <= b : a >= b;
     if (!result && rt.for_depth > 0) --rt.for_depth;
-    return result ? -1.0 : 0.0;
+    return result;
 }
+
+// The loop test as an item's value: -1 while the loop goes on, else 0.
+inline double loop_test(Runtime& rt, double a, double b) { return loop_goes_on(rt, a, b) ? -1.0 : 0.0; }
+
+// NOT: the bitwise complement of the 32-bit integer (NOT 0 is -1).
+inline double complement(double b) { return double(~to_int32(b)); }
+
+// =: -1 or 0; with fewer than two operands 0, without comparing.
+inline double equal(int operands, double a, double b) {
+    if (operands < 2) return 0.0;
+    return a == b ? -1.0 : 0.0;
+}
+
+// ^: A to the power B.
+inline double power(double a, double b) { return std::pow(a, b); }
 
 inline double modulo(double a, double b) {
     if (b == 0.0) return 0.0;
@@ -42,28 +60,31 @@ inline double modulo(double a, double b) {
     return double(ia % ib);
 }
 
-// The operators that only combine A and B: 40 to 42, 44 to 47, 49 and 51 to 55.
+// The operators that only combine A and B: all but NOT, ^, = and the loop test.
 template <int C>
 [[gnu::always_inline]] inline double binary(double a, double b) {
-    if constexpr (C == 40) return double(to_int32(a) & to_int32(b));
-    if constexpr (C == 41) return double(to_int32(a) | to_int32(b));
-    if constexpr (C == 42) return double(to_int32(a) ^ to_int32(b));
-    if constexpr (C == 44) return a + b;
-    if constexpr (C == 45) return a - b;
-    if constexpr (C == 46) return a * b;
-    if constexpr (C == 47) return b == 0.0 ? 0.0 : a / b;
-    if constexpr (C == 49) return modulo(a, b);
-    if constexpr (C == 51) return a != b ? -1.0 : 0.0;
-    if constexpr (C == 52) return a > b ? -1.0 : 0.0;
-    if constexpr (C == 53) return a < b ? -1.0 : 0.0;
-    if constexpr (C == 54) return a >= b ? -1.0 : 0.0;
-    if constexpr (C == 55) return a <= b ? -1.0 : 0.0;
+    if constexpr (C == numeric_item::op_and) return double(to_int32(a) & to_int32(b));
+    if constexpr (C == numeric_item::op_or) return double(to_int32(a) | to_int32(b));
+    if constexpr (C == numeric_item::op_xor) return double(to_int32(a) ^ to_int32(b));
+    if constexpr (C == numeric_item::add) return a + b;
+    if constexpr (C == numeric_item::subtract) return a - b;
+    if constexpr (C == numeric_item::multiply) return a * b;
+    if constexpr (C == numeric_item::divide) return b == 0.0 ? 0.0 : a / b;
+    if constexpr (C == numeric_item::modulo) return modulo(a, b);
+    if constexpr (C == numeric_item::not_equal) return a != b ? -1.0 : 0.0;
+    if constexpr (C == numeric_item::greater) return a > b ? -1.0 : 0.0;
+    if constexpr (C == numeric_item::less) return a < b ? -1.0 : 0.0;
+    if constexpr (C == numeric_item::greater_equal) return a >= b ? -1.0 : 0.0;
+    if constexpr (C == numeric_item::less_equal) return a <= b ? -1.0 : 0.0;
 }
 
-// One case per plain binary operator, for the evaluators' switches.
-#define RT_BINARY_CASES(APPLY) \
-    APPLY(40) APPLY(41) APPLY(42) APPLY(44) APPLY(45) APPLY(46) APPLY(47) APPLY(49) \
-    APPLY(51) APPLY(52) APPLY(53) APPLY(54) APPLY(55)
+// One case per plain binary operator, by its name in numeric_item, for the
+// evaluators' switches and labels; APPLY(name, ...) is given the other arguments.
+#define RT_BINARY_CASES(APPLY, ...) \
+    APPLY(op_and, __VA_ARGS__) APPLY(op_or, __VA_ARGS__) APPLY(op_xor, __VA_ARGS__) APPLY(add, __VA_ARGS__) \
+    APPLY(subtract, __VA_ARGS__) APPLY(multiply, __VA_ARGS__) APPLY(divide, __VA_ARGS__) \
+    APPLY(modulo, __VA_ARGS__) APPLY(not_equal, __VA_ARGS__) APPLY(greater, __VA_ARGS__) \
+    APPLY(less, __VA_ARGS__) APPLY(greater_equal, __VA_ARGS__) APPLY(less_equal, __VA_ARGS__)
 
 // Operand fields, read either straight from the stream's buffer (when the whole item
 // is known to be there) or through the stream's own reads (near the buffer's end,
@@ -94,62 +115,65 @@ struct BufferReader {
     }
 };
 
-// The longest item whose bytes a BufferReader may take: code 18 and its 10 bytes.
+// The longest item whose bytes a BufferReader may take: lit_f80 and its 10 bytes.
 constexpr std::ptrdiff_t kLongestItem = 11;
 
-// One literal operand (codes 11 to 18) after its code byte.
+// One literal operand (lit_u8 to lit_f80) after its code byte.
 template <int C, typename Reader>
 [[gnu::always_inline]] inline double literal(Reader r) {
-    if constexpr (C == 11) {
+    if constexpr (C == numeric_item::lit_u8) {
         int x = r.u8();
         return x < 0 ? 0.0 : double(x);
     }
-    if constexpr (C == 12) return double(std::int16_t(r.u16()));
-    if constexpr (C == 13) return double(r.u16());
-    if constexpr (C == 14) return double(std::int32_t(r.u32()));
-    if constexpr (C == 15) return double(r.u32());
-    if constexpr (C == 16) {
+    if constexpr (C == numeric_item::lit_i16) return double(std::int16_t(r.u16()));
+    if constexpr (C == numeric_item::lit_u16) return double(r.u16());
+    if constexpr (C == numeric_item::lit_i32) return double(std::int32_t(r.u32()));
+    if constexpr (C == numeric_item::lit_u32) return double(r.u32());
+    if constexpr (C == numeric_item::lit_f32) {
         std::uint32_t bits = r.u32();
         float f;
         std::memcpy(&f, &bits, 4);
         return double(f);
     }
-    if constexpr (C == 17) {
+    if constexpr (C == numeric_item::lit_f64) {
         std::uint64_t bits = r.u64();
         double d;
         std::memcpy(&d, &bits, 8);
         return d;
     }
-    if constexpr (C == 18) {
+    if constexpr (C == numeric_item::lit_f80) {
         std::uint8_t bytes[10] = {};
         r.block10(bytes);
         return extended_to_double(bytes);
     }
 }
 
-#define RT_LITERAL_CASES(APPLY) APPLY(11) APPLY(12) APPLY(13) APPLY(14) APPLY(15) APPLY(16) APPLY(17)
+// The literals of plain expressions, by name: all but lit_f80.
+#define RT_LITERAL_CASES(APPLY, ...) \
+    APPLY(lit_u8, __VA_ARGS__) APPLY(lit_i16, __VA_ARGS__) APPLY(lit_u16, __VA_ARGS__) \
+    APPLY(lit_i32, __VA_ARGS__) APPLY(lit_u32, __VA_ARGS__) APPLY(lit_f32, __VA_ARGS__) APPLY(lit_f64, __VA_ARGS__)
 
-// Plain expressions (expr/numeric_plain.inc): literals (codes 11 to 17), numeric
+// Plain expressions (expr/numeric_plain.inc): literals (lit_u8 to lit_f64), numeric
 // scalars and operators other than ^, short enough that the stack cannot overflow
 // and lying wholly inside the buffer. Such an expression reads nothing but its own
 // bytes and calls nothing but the loop test, so it is tried without bookkeeping and
 // abandoned at the first item outside that set, with the FOR stack put back as it
 // was; the full evaluator then starts over.
 constexpr int kPlainStack = 16;
-// The longest item taken here: code 17 and its 8 bytes.
+// The longest item taken here: lit_f64 and its 8 bytes.
 constexpr std::ptrdiff_t kLongestPlainItem = 9;
 // Items are taken only this far into the expression. Every push takes two bytes or
 // more, except a NOT on the empty stack (one byte, and the stack is never empty
 // again), so the stack always has room for the push.
 constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 
-// The operands of the commonest shapes (codes 12, 14 and 22) at p: the operand's
-// length, or 0 for any other code.
+// The operands of the commonest shapes (lit_i16, lit_i32 and variable) at p: the
+// operand's length, or 0 for any other code.
 [[gnu::always_inline]] inline int short_operand(const Runtime& rt, const std::uint8_t* p, double& v) {
     switch (p[0]) {
-        case 12: v = double(std::int16_t(load_u16(p + 1))); return 3;
-        case 14: v = double(load_i32(p + 1)); return 5;
-        case 22: v = rt.vars.numeric(load_u16(p + 1)); return 3;
+        case numeric_item::lit_i16: v = double(std::int16_t(load_u16(p + 1))); return 3;
+        case numeric_item::lit_i32: v = double(load_i32(p + 1)); return 5;
+        case numeric_item::variable: v = rt.vars.numeric(load_u16(p + 1)); return 3;
         default: return 0;
     }
 }
@@ -160,12 +184,12 @@ constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 // other shape that starts with such operands has them pushed: returns how many (1 or
 // 2) are on v, with p past them; -1 when the first item is no such operand (nothing
 // read).
-constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator and 29
+constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator and the terminator
 
 [[gnu::always_inline]] inline int short_expression(Runtime& rt, const std::uint8_t*& p, double* v) {
     const int la = short_operand(rt, p, v[0]);
     if (la == 0) return -1;
-    if (p[la] == 29) {
+    if (p[la] == marker::terminator) {
         p += la + 1;
         return 0;
     }
@@ -175,22 +199,22 @@ constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator
         return 1;
     }
     const std::uint8_t* op = p + la + lb;
-    if (op[1] != 29) {
+    if (op[1] != marker::terminator) {
         p = op;
         return 2;
     }
     // A FOR loop's test and step come first: every loop runs them.
-    if (op[0] == 56) {
+    if (op[0] == numeric_item::loop_test) {
         v[0] = loop_test(rt, v[0], v[1]);
-    } else if (op[0] == 44) {
-        v[0] = v[0] + v[1];
+    } else if (op[0] == numeric_item::add) {
+        v[0] = binary<numeric_item::add>(v[0], v[1]);
     } else {
         switch (op[0]) {
-#define RT_APPLY(code) \
-    case code: v[0] = binary<code>(v[0], v[1]); break;
+#define RT_APPLY(name, ...) \
+    case numeric_item::name: v[0] = binary<numeric_item::name>(v[0], v[1]); break;
             RT_BINARY_CASES(RT_APPLY)
 #undef RT_APPLY
-            case 50: v[0] = v[0] == v[1] ? -1.0 : 0.0; break;
+            case numeric_item::equal: v[0] = equal(2, v[0], v[1]); break;
             default:
                 p = op;
                 return 2;

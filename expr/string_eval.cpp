@@ -7,12 +7,14 @@
 // stack as it is (a comparison then gives -1); texts are cut at kMaxTextLength, and a
 // large text is cut so that all texts alive together stay within kMaxLiveText;
 // activations nested deeper than kMaxEvalDepth are not started; the end of the file
-// ends the expression. Code 45 has no meaning here and is skipped.
+// ends the expression. A subtraction has no meaning here and is skipped.
 #include "expr/string_eval.h"
 
+#include "expr/eval_depth.h"
 #include "expr/numeric_eval.h"
 #include "expr/string_parts.h"
 #include "expr/string_store.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -84,11 +86,11 @@ struct Activation {
 bool compare(std::string_view a, std::string_view b, int op) {
     int c = a.compare(b);  // bytes as unsigned values
     switch (op) {
-        case 50: return c == 0;
-        case 51: return c != 0;
-        case 52: return c > 0;
-        case 53: return c < 0;
-        case 54: return c >= 0;
+        case string_item::equal: return c == 0;
+        case string_item::not_equal: return c != 0;
+        case string_item::greater: return c > 0;
+        case string_item::less: return c < 0;
+        case string_item::greater_equal: return c >= 0;
         default: return c <= 0;
     }
 }
@@ -107,8 +109,8 @@ void call_function(Activation& act) {
     int group = ps.read_byte();
     if (group < 0) return;
     int code = ps.read_byte();
-    if (code < 0 || group > 1) return;
-    if (group == 0 && code == 2) {
+    if (code < 0 || !code::has_string_functions(group)) return;
+    if (group == code::declaration.group && code == code::declaration.code) {
         stmt_DIM(rt);
         return;
     }
@@ -148,9 +150,10 @@ void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std
     }
     text = rt.vars.string(load_u16(p + 1));
     if (text.size() <= kLargeText) {
-        if (p[3] == 10 && avail >= 8) {
+        if (p[3] == string_item::literal && avail >= 8) {
             std::size_t length = std::size_t(load_u16(p + 4));
-            if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == 44 && p[7 + length] == 29) {
+            if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == string_item::join &&
+                p[7 + length] == marker::terminator) {
                 std::string_view tail = literal_text(p + 6, length);
                 if (text.size() + tail.size() <= kLargeText) {
                     rt.prog.set_cursor(p + length + 8);
@@ -194,11 +197,7 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
         return rt.truth_stack[0];
     }
     if (copy_alone(rt, out)) return rt.truth_stack[0];
-    ++rt.eval_depth;
-    struct DepthGuard {
-        Runtime& rt;
-        ~DepthGuard() { --rt.eval_depth; }
-    } guard{rt};
+    EvalDepthGuard guard(rt);
 
     ProgramStream& ps = rt.prog;
     Activation act(rt, out);
@@ -206,10 +205,10 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
         int c = ps.read_byte();
         switch (c) {
             case -1:
-            case 29:
+            case marker::terminator:
                 if (act.n == 0) out.clear();  // otherwise out holds entry 0 already
                 return rt.truth_stack[0];
-            case 10: {
+            case string_item::literal: {
                 std::uint16_t length = ps.read_u16();
                 if (act.full()) {
                     ps.skip(length);
@@ -220,7 +219,7 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                     // The text and the byte after it are in the buffer: taken from
                     // there, and joined straight onto the text below when a join follows.
                     std::string_view text = literal_text(p, length);
-                    if (p[length] == 44 && act.can_join_in_place(text)) {
+                    if (p[length] == string_item::join && act.can_join_in_place(text)) {
                         act.join_onto_top(text);
                         ps.set_cursor(p + length + 1);
                         break;
@@ -237,10 +236,10 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                 act.commit();
                 break;
             }
-            case 20: {
+            case string_item::variable: {
                 std::uint16_t index = ps.read_u16();
                 if (act.full()) break;
-                if (ps.cursor() != ps.limit() && *ps.cursor() == 44 && act.can_join_in_place(rt.vars.string(index))) {
+                if (ps.cursor() != ps.limit() && *ps.cursor() == string_item::join && act.can_join_in_place(rt.vars.string(index))) {
                     // A join follows: the variable's text goes straight onto the one below.
                     act.join_onto_top(rt.vars.string(index));
                     ps.set_cursor(ps.cursor() + 1);
@@ -250,8 +249,8 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                 act.commit();
                 break;
             }
-            case 30: {
-                if (ps.read_byte() != 10) break;
+            case string_item::element: {
+                if (ps.read_byte() != kind_byte::string_element) break;
                 std::int16_t array = std::int16_t(ps.read_u16());
                 std::int16_t element = std::int16_t(std::uint16_t(std::uint32_t(to_int32(eval_numeric(rt)))));
                 if (act.full()) break;
@@ -260,17 +259,17 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                 act.commit();
                 break;
             }
-            case 33:
+            case string_item::call:
                 call_function(act);
                 break;
-            case 40:
-            case 41: {
+            case string_item::op_and:
+            case string_item::op_or: {
                 std::int32_t q = act.pop_truth();
                 std::int32_t p = act.pop_truth();
-                act.push_truth(c == 40 ? (p & q) : (p | q));
+                act.push_truth(c == string_item::op_and ? (p & q) : (p | q));
                 break;
             }
-            case 44:
+            case string_item::join:
                 if (act.n >= 2) {
                     std::string& a = act.entry(act.n - 2);
                     const std::string& b = act.entry(act.n - 1);
@@ -280,12 +279,12 @@ std::int32_t eval_string(Runtime& rt, std::string& out) {
                     act.pop();
                 }
                 break;
-            case 50:
-            case 51:
-            case 52:
-            case 53:
-            case 54:
-            case 55:
+            case string_item::equal:
+            case string_item::not_equal:
+            case string_item::greater:
+            case string_item::less:
+            case string_item::greater_equal:
+            case string_item::less_equal:
                 if (act.n >= 2) {
                     bool r = compare(act.entry(act.n - 2), act.entry(act.n - 1), c);
                     act.pop();

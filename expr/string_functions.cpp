@@ -7,6 +7,7 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "expr/string_parts.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -34,7 +35,7 @@ bool plain_number(Runtime& rt, double& v) {
 }
 
 // The text argument of LEFT, RIGHT and MID, with the numeric arguments after it.
-// A string scalar on its own (code 20, its index, the terminator) is used where it
+// A string scalar on its own (its item, its index, the terminator) is used where it
 // is, not copied: no expression changes a scalar's text, so reading it when the
 // function needs it gives the text the copy would have held. The copy is still made,
 // into a pool buffer, before any numeric argument that needs the full evaluator,
@@ -46,7 +47,8 @@ public:
     explicit TextArgument(Runtime& rt) : rt_(rt) {
         ProgramStream& ps = rt.prog;
         const std::uint8_t* p = ps.cursor();
-        if (ps.limit() - p >= 4 && p[0] == 20 && p[3] == 29 && rt.eval_depth < kMaxEvalDepth) {
+        if (ps.limit() - p >= 4 && p[0] == string_item::variable && p[3] == marker::terminator &&
+            rt.eval_depth < kMaxEvalDepth) {
             index_ = load_u16(p + 1);
             // A longer text would be measured against the limits when copied.
             if (rt.vars.string(index_).size() <= kLargeText) {
@@ -123,9 +125,9 @@ void fn_STRING(Runtime& rt, std::string& out) {
     std::int32_t n = to_int32(eval_numeric(rt));
     int kind = rt.prog.read_byte();
     int fill = 0;
-    if (kind == 31) {
+    if (kind == kind_byte::numeric) {
         fill = std::uint8_t(std::uint32_t(to_int32(eval_numeric(rt))));
-    } else if (kind == 32) {
+    } else if (kind == kind_byte::string) {
         TextBuffer s(rt);
         eval_string(rt, s);
         fill = s.str().empty() ? 0 : std::uint8_t(s.str()[0]);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "expr/string_eval.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 
@@ -73,41 +74,41 @@ inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) 
 // limit cuts it, and the expression's length; 0 for anything else.
 inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
                                  std::string_view& text) {
-    if (p[0] == 20) {
-        if (p[3] != 29) return 0;
+    if (p[0] == string_item::variable) {
+        if (p[3] != marker::terminator) return 0;
         text = vars.string(load_u16(p + 1));
         return text.size() <= kLargeText ? 4 : 0;
     }
-    if (p[0] == 10) {
+    if (p[0] == string_item::literal) {
         std::size_t length = std::size_t(load_u16(p + 1));
-        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != 29) return 0;
+        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != marker::terminator) return 0;
         text = literal_text(p + 3, length);
         return std::ptrdiff_t(length) + 4;
     }
     return 0;
 }
 
-// A numeric argument in its plainest forms (an integer literal of code 11, 12 or 14,
-// or a numeric scalar, then the terminator) at p, with `avail` bytes in the buffer
+// A numeric argument in its plainest forms (an integer literal lit_u8, lit_i16 or
+// lit_i32, or a numeric scalar, then the terminator) at p, with `avail` bytes in the buffer
 // from p: its value, as the numeric evaluator would give it, and its length with the
 // terminator; 0 for any other form or when it does not lie in the buffer.
 inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail, double& v) {
     if (avail < 6) return 0;  // the longest form; a shorter one this near the end is left alone
     switch (p[0]) {
-        case 11:
-            if (p[2] != 29) return 0;
+        case numeric_item::lit_u8:
+            if (p[2] != marker::terminator) return 0;
             v = double(p[1]);
             return 3;
-        case 12:
-            if (p[3] != 29) return 0;
+        case numeric_item::lit_i16:
+            if (p[3] != marker::terminator) return 0;
             v = double(std::int16_t(load_u16(p + 1)));
             return 4;
-        case 14:
-            if (p[5] != 29) return 0;
+        case numeric_item::lit_i32:
+            if (p[5] != marker::terminator) return 0;
             v = double(load_i32(p + 1));
             return 6;
-        case 22:
-            if (p[3] != 29) return 0;
+        case numeric_item::variable:
+            if (p[3] != marker::terminator) return 0;
             v = vars.numeric(load_u16(p + 1));
             return 4;
         default:
@@ -122,20 +123,25 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
 // caller makes sure that level is allowed.
 [[gnu::always_inline]] inline std::ptrdiff_t substring_of_scalar(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
                                                            std::string_view& text) {
-    if (avail < 7 || p[0] != 33 || p[1] != 0 || p[3] != 20 || p[6] != 29) return 0;
-    int code = p[2];
-    if (code < 10 || code > 12) return 0;
+    using code::fn_LEFT, code::fn_RIGHT, code::fn_MID;
+    static_assert(fn_LEFT.group == 0 && fn_RIGHT.group == 0 && fn_MID.group == 0);
+    if (avail < 7 || p[0] != string_item::call || p[1] != fn_LEFT.group || p[3] != string_item::variable ||
+        p[6] != marker::terminator)
+        return 0;
+    const int code = p[2];
+    if (code != fn_LEFT.code && code != fn_RIGHT.code && code != fn_MID.code) return 0;
     std::string_view s = vars.string(load_u16(p + 4));
     if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
-    // The compiler's integer constants (code 14) taken as integers.
-    if (avail >= 14 && p[7] == 14 && p[12] == 29) {
+    // The compiler's integer constants (lit_i32) taken as integers.
+    if (avail >= 14 && p[7] == numeric_item::lit_i32 && p[12] == marker::terminator) {
         const std::int32_t a = load_i32(p + 8);
-        if (code != 12) {
-            if (p[13] != 29) return 0;
-            text = code == 10 ? left_of(s, a) : right_of(s, a);
+        if (code != fn_MID.code) {
+            if (p[13] != marker::terminator) return 0;
+            text = code == fn_LEFT.code ? left_of(s, a) : right_of(s, a);
             return 14;
         }
-        if (avail >= 20 && p[13] == 14 && p[18] == 29 && p[19] == 29) {
+        if (avail >= 20 && p[13] == numeric_item::lit_i32 && p[18] == marker::terminator &&
+            p[19] == marker::terminator) {
             text = mid_of(s, a, load_i32(p + 14));
             return 20;
         }
@@ -145,13 +151,13 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     int length = plain_number_at(vars, p + at, avail - at, a);
     if (length == 0) return 0;
     at += length;
-    if (code == 12) {
+    if (code == fn_MID.code) {
         length = plain_number_at(vars, p + at, avail - at, b);
         if (length == 0) return 0;
         at += length;
     }
-    if (at >= avail || p[at] != 29) return 0;
-    text = code == 10 ? left_of(s, a) : code == 11 ? right_of(s, a) : mid_of(s, a, b);
+    if (at >= avail || p[at] != marker::terminator) return 0;
+    text = code == fn_LEFT.code ? left_of(s, a) : code == fn_RIGHT.code ? right_of(s, a) : mid_of(s, a, b);
     return at + 1;
 }
 

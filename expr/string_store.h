@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 
 namespace rt {
@@ -27,9 +28,9 @@ inline void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
     std::ptrdiff_t avail = rt.prog.limit() - p;
     if (avail >= 4 && rt.eval_depth < kMaxEvalDepth) {
         switch (p[0]) {
-            case 10: return store_literal(rt, index, p, avail);
-            case 20: return store_variable(rt, index, p, avail);
-            case 33: return store_substring(rt, index, p, avail);
+            case string_item::literal: return store_literal(rt, index, p, avail);
+            case string_item::variable: return store_variable(rt, index, p, avail);
+            case string_item::call: return store_substring(rt, index, p, avail);
             default: break;
         }
     }

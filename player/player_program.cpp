@@ -8,34 +8,27 @@ namespace {
 constexpr std::uint16_t kPath = 0;  // string variable: the path typed at the prompt
 constexpr std::uint16_t kKeys = 1;  // string variable: the keys read in one pass
 
-// Function codes used by the program.
-constexpr std::uint8_t kUcase = 23;      // group 0
-constexpr std::uint8_t kInkey = 3;       // group 1
-constexpr std::uint8_t kMp3Poll = 1;     // group 4
-constexpr std::uint8_t kBitRate = 4;
-constexpr std::uint8_t kSampleRate = 5;
-constexpr std::uint8_t kStereo = 8;
+using namespace rt::code;
 
-// Comparison operators of the evaluators.
-constexpr std::uint8_t kEqual = 50;
-constexpr std::uint8_t kLess = 53;
-constexpr std::uint8_t kNotLess = 54;
+// Comparison operators of the numeric evaluator.
+constexpr std::uint8_t kEqual = rt::numeric_item::equal;
+constexpr std::uint8_t kLess = rt::numeric_item::less;
+constexpr std::uint8_t kNotLess = rt::numeric_item::greater_equal;
 
-// MP3 statements.
-constexpr std::uint8_t kMp3Play = 0;
-constexpr std::uint8_t kMp3Stop = 2;
-constexpr std::uint8_t kMp3Rewind = 3;
+// A byte that is no group byte (and not END), to run on into the image trailer.
+constexpr std::uint8_t kNoGroup = 18;
+static_assert(kNoGroup > last_group && kNoGroup != rt::marker::end);
 
-bc::Str upper(std::uint16_t var) { return bc::Str::call(0, kUcase, {bc::Str::var(var).encode()}); }
+bc::Str upper(std::uint16_t var) { return bc::Str::call(fn_UCASE, {bc::Str::var(var).encode()}); }
 
 // Upper case of the variable equals the command; the IF jumps when it does not.
 void key_test(bc::Program& p, std::uint16_t var, std::string_view command, const std::string& else_label) {
-    p.if_not(bc::compare(upper(var), bc::Str::lit(command), kEqual), else_label);
+    p.if_not(bc::compare(upper(var), bc::Str::lit(command), rt::string_item::equal), else_label);
 }
 
 // MP3 function compared with a signed 32-bit literal.
-bc::Num mp3_test(std::uint8_t function, std::int32_t value, std::uint8_t op) {
-    return bc::Num::call(4, function).then(bc::Num::i32(value)).op(op);
+bc::Num mp3_test(rt::Opcode function, std::int32_t value, std::uint8_t op) {
+    return bc::Num::call(function).then(bc::Num::i32(value)).op(op);
 }
 
 void text(bc::Program& p, std::string_view s) { p.print(bc::Str::lit(s)); }
@@ -64,7 +57,7 @@ void goodbye(bc::Program& p) {
     text(p, "Thank you for using ");
     product_name(p);
     p.color(7, 0);
-    p.statement(4, kMp3Stop);
+    p.statement(stmt_MP3STOP);
     p.color(7, 0);
     p.end();
 }
@@ -120,13 +113,13 @@ bc::Program player_program(std::string_view web_address) {
     goodbye(p);
 
     p.label("START_PLAY");
-    p.statement(4, kMp3Play).raw(bc::Str::var(kPath).encode()).raw(bc::Num::i32(1).encode());
-    p.if_not(mp3_test(kMp3Poll, 0, kLess), "PLAYING");
+    p.statement(stmt_MP3PLAY).raw(bc::Str::var(kPath).encode()).raw(bc::Num::i32(1).encode());
+    p.if_not(mp3_test(fn_MP3POLL, 0, kLess), "PLAYING");
     text(p, "");
     p.color(8, 0);
     text_line(p, "Invalid MP3 file.");
     p.color(7, 0);
-    p.statement(4, kMp3Stop);
+    p.statement(stmt_MP3STOP);
     p.color(7, 0);
     p.go_to("PROMPT");
 
@@ -135,9 +128,9 @@ bc::Program player_program(std::string_view web_address) {
     playing_line(p);
 
     p.label("LOOP");
-    p.if_not(mp3_test(kMp3Poll, 0, kNotLess), "AFTER_LOOP");
+    p.if_not(mp3_test(fn_MP3POLL, 0, kNotLess), "AFTER_LOOP");
     p.dim(bc::Dim::string(kKeys));
-    p.let(kKeys, bc::Str::call(1, kInkey));
+    p.let(kKeys, bc::Str::call(fn_INKEY));
 
     key_test(p, kKeys, "H", "KEY_E");
     p.color(13, 0);
@@ -155,7 +148,7 @@ bc::Program player_program(std::string_view web_address) {
     p.color(8, 0);
     text_line(p, "Ejected.");
     p.color(7, 0);
-    p.statement(4, kMp3Stop);
+    p.statement(stmt_MP3STOP);
     p.line_end();
     p.go_to("PROMPT");
 
@@ -165,17 +158,17 @@ bc::Program player_program(std::string_view web_address) {
     p.print(bc::Str::lit("Song name   - ") + upper(kPath));
     p.line_end();
     text(p, "Sample Rate - ");
-    p.print_number(bc::Num::call(4, kSampleRate));
+    p.print_number(bc::Num::call(fn_MP3SAMPLERATE));
     p.line_end();
     text(p, "Bit Rate    - ");
-    p.print_number(bc::Num::call(4, kBitRate));
+    p.print_number(bc::Num::call(fn_MP3BITRATE));
     p.line_end();
     text(p, "Mode        - ");
     // Each test skips exactly the PRINT and line end that follow it.
-    p.if_not(mp3_test(kStereo, 0, kEqual), "NOT_MONO");
+    p.if_not(mp3_test(fn_MP3STEREO, 0, kEqual), "NOT_MONO");
     text_line(p, "MONO");
     p.label("NOT_MONO");
-    p.if_not(mp3_test(kStereo, 1, kEqual), "NOT_STEREO");
+    p.if_not(mp3_test(fn_MP3STEREO, 1, kEqual), "NOT_STEREO");
     text_line(p, "STEREO");
     p.label("NOT_STEREO");
     playing_line(p);
@@ -185,7 +178,7 @@ bc::Program player_program(std::string_view web_address) {
     p.color(8, 0);
     text_line(p, "Rewound.");
     playing_line(p);
-    p.statement(4, kMp3Rewind);
+    p.statement(stmt_MP3REWIND);
 
     p.label("KEY_Q");
     key_test(p, kKeys, "Q", "LOOP_END");
@@ -194,10 +187,10 @@ bc::Program player_program(std::string_view web_address) {
     p.label("LOOP_END");
     p.go_to("LOOP");
 
-    // Reached when a poll in the loop finds nothing playing: 18 is no group byte, so
-    // the statement loop runs on into the image trailer, which prints nothing.
+    // Reached when a poll in the loop finds nothing playing: the statement loop runs
+    // on into the image trailer, which prints nothing.
     p.label("AFTER_LOOP");
-    p.byte(18);
+    p.byte(kNoGroup);
     return p;
 }
 

@@ -5,7 +5,9 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "expr/string_store.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
+#include "runtime/control_flow.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
 
@@ -16,19 +18,19 @@ void assign_string_scalar(Runtime& rt, std::uint16_t index) { eval_string_into_s
 void stmt_LET(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     int type = ps.read_byte();
-    if (type >= 11 && type <= 18) {
+    if (is_numeric_type(type)) {
         std::uint16_t index = ps.read_u16();
         double v = eval_numeric(rt);
-        rt.vars.set_numeric(index, convert_for_type(type, v));
-    } else if (type == 10) {
+        assign_numeric_scalar(rt, type, index, v);
+    } else if (type == type_code::string) {
         std::uint16_t index = ps.read_u16();
         eval_string_into_scalar(rt, index);
-    } else if (type == 30) {
+    } else if (type == type_code::element) {
         int kind = ps.read_byte();
-        if (kind != 10 && kind != 12) return;
+        if (kind != kind_byte::string_element && kind != kind_byte::numeric_element) return;
         std::uint16_t array = ps.read_u16();
         std::int32_t element = to_int32(eval_numeric(rt));
-        if (kind == 12) {
+        if (kind == kind_byte::numeric_element) {
             double v = eval_numeric(rt);
             rt.vars.set_element(array, element, v);
         } else {

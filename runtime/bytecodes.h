@@ -37,6 +37,9 @@ namespace kind_byte {
 #include "runtime/bytecodes.def"
 }  // namespace kind_byte
 
+// The type codes of numeric values, u8 to f80.
+constexpr bool is_numeric_type(int type) { return type >= type_code::u8 && type <= type_code::f80; }
+
 // A statement's or a function's group and code byte.
 struct Opcode {
     std::uint8_t group;
@@ -52,6 +55,31 @@ namespace code {
 #include "runtime/opcodes.def"
 // The in-line declaration inside a string expression: the DIM statement's code.
 inline constexpr Opcode declaration = stmt_DIM;
+
+// The highest group byte that holds statements or functions.
+inline constexpr int last_group = 4;
+
+// The groups that hold numeric functions and string functions, one bit per group.
+inline constexpr unsigned numeric_function_groups = 0u
+#define NUMERIC_FUNCTION(group, code, name, arguments) | (1u << (group))
+#include "runtime/opcodes.def"
+    ;
+inline constexpr unsigned string_function_groups = 0u
+#define STRING_FUNCTION(group, code, name, arguments) | (1u << (group))
+#include "runtime/opcodes.def"
+    ;
+constexpr bool has_numeric_functions(int group) {
+    return group >= 0 && group <= last_group && (numeric_function_groups >> group & 1u) != 0;
+}
+constexpr bool has_string_functions(int group) {
+    return group >= 0 && group <= last_group && (string_function_groups >> group & 1u) != 0;
+}
+
+// Every code of the list lies in a group up to last_group.
+#define STATEMENT(group, code, name, operands) static_assert((group) <= last_group);
+#define NUMERIC_FUNCTION(group, code, name, arguments) static_assert((group) <= last_group);
+#define STRING_FUNCTION(group, code, name, arguments) static_assert((group) <= last_group);
+#include "runtime/opcodes.def"
 }  // namespace code
 
 // What the grammar relies on.

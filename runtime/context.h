@@ -33,7 +33,7 @@ constexpr int kTruthStackDepth = 50;
 constexpr int kMaxEvalDepth = 200;
 
 struct ForRecord {
-    std::uint8_t kind = 0;   // 12: literal step; 22: step in a numeric scalar
+    std::uint8_t kind = 0;   // kind_byte::literal_step or kind_byte::variable_step
     std::uint16_t value = 0;
 };
 
@@ -150,11 +150,6 @@ struct Runtime {
 
     TextPool texts;
     int eval_depth = 0;
-    // Statements left before the run stops by itself (fuzzing); negative: no limit.
-    std::int64_t statement_budget = -1;
-    // The statement loop's fast paths for the commonest statements; off, every
-    // statement goes through its handler (tests compare the two).
-    bool fast_statements = true;
     // INPUT statements in a row that found standard input at its end.
     int inputs_at_end = 0;
 

@@ -6,7 +6,9 @@
 // waiting pushes nothing.
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
+#include "runtime/control_flow.h"
 #include "runtime/handlers.h"
 
 namespace rt {
@@ -16,11 +18,11 @@ static std::int32_t read_offset(ProgramStream& ps) { return std::int32_t(ps.read
 void stmt_IF(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     bool condition;
-    if (ps.read_byte() == 32) {
+    if (ps.read_byte() == kind_byte::string) {
         TextBuffer text(rt);
         condition = eval_string(rt, text) != 0;
     } else {
-        condition = eval_numeric(rt) != 0.0;  // -0 is false, NaN true
+        condition = numeric_condition(eval_numeric(rt));
     }
     std::int32_t offset = read_offset(ps);
     if (!condition) ps.seek_relative(offset);
@@ -33,18 +35,17 @@ void stmt_GOTO(Runtime& rt) {
 
 void stmt_GOSUB(Runtime& rt) {
     std::int32_t offset = read_offset(rt.prog);
-    if (rt.return_depth < kReturnStackDepth) rt.return_stack[std::size_t(rt.return_depth++)] = rt.prog.tell();
+    push_return(rt, rt.prog.tell());
     rt.prog.seek_relative(offset);
 }
 
 void stmt_RETURN(Runtime& rt) {
-    if (rt.return_depth == 0) return;
-    rt.prog.seek_absolute(rt.return_stack[std::size_t(--rt.return_depth)]);
+    if (return_waiting(rt)) rt.prog.seek_absolute(pop_return(rt));
 }
 
 void stmt_FOR(Runtime& rt) {
     int kind = rt.prog.read_byte();
-    if (kind != 12 && kind != 22) return;
+    if (kind != kind_byte::literal_step && kind != kind_byte::variable_step) return;
     std::uint16_t value = rt.prog.read_u16();
     if (rt.for_depth < kForStackDepth) rt.for_stack[std::size_t(rt.for_depth++)] = ForRecord{std::uint8_t(kind), value};
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "runtime/bytecodes.h"
+
 namespace rt {
 
 // Integer conversion: truncation toward zero to signed 32 bits; out of range or NaN
@@ -30,15 +32,15 @@ inline double round_to_single(double v) {
     return double(float(v));
 }
 
-// The stored value of a numeric type code (11 to 18) for a value v.
+// The stored value of a numeric type code (u8 to f80) for a value v.
 inline double convert_for_type(int type, double v) {
     switch (type) {
-        case 11: return double(std::uint8_t(std::uint64_t(to_int64(v))));
-        case 12: return double(std::int16_t(std::uint16_t(std::uint32_t(to_int32(v)))));
-        case 13: return double(std::uint16_t(std::uint64_t(to_int64(v))));
-        case 14: return double(to_int32(v));
-        case 15: return double(std::uint32_t(std::uint64_t(to_int64(v))));
-        case 16: return round_to_single(v);
+        case type_code::u8: return double(std::uint8_t(std::uint64_t(to_int64(v))));
+        case type_code::i16: return double(std::int16_t(std::uint16_t(std::uint32_t(to_int32(v)))));
+        case type_code::u16: return double(std::uint16_t(std::uint64_t(to_int64(v))));
+        case type_code::i32: return double(to_int32(v));
+        case type_code::u32: return double(std::uint32_t(std::uint64_t(to_int64(v))));
+        case type_code::f32: return round_to_single(v);
         default: return v;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "expr/numeric_eval.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -41,10 +42,10 @@ void take_item(Runtime& rt, std::string& text) {
 
 double integer_for_type(int type, std::int32_t v) {
     switch (type) {
-        case 11: return double(std::uint8_t(v));
-        case 12: return double(std::int16_t(std::uint16_t(v)));
-        case 13: return double(std::uint16_t(v));
-        case 15: return double(std::uint32_t(v));
+        case type_code::u8: return double(std::uint8_t(v));
+        case type_code::i16: return double(std::int16_t(std::uint16_t(v)));
+        case type_code::u16: return double(std::uint16_t(v));
+        case type_code::u32: return double(std::uint32_t(v));
         default: return double(v);
     }
 }
@@ -61,30 +62,30 @@ void stmt_READ(Runtime& rt) {
     TextBuffer item(rt);
     for (;;) {
         int type = ps.read_byte();
-        if (type == 33) {
+        if (type == marker::declaration) {
             inline_declaration(rt);
             continue;
         }
-        if (type == 10) {
+        if (type == type_code::string) {
             std::uint16_t index = ps.read_u16();
             take_item(rt, item);
             rt.vars.store_string(index, item.str());
-        } else if (type >= 11 && type <= 15) {
+        } else if (type >= type_code::u8 && type <= type_code::u32) {
             std::uint16_t index = ps.read_u16();
             take_item(rt, item);
             rt.vars.set_numeric(index, integer_for_type(type, text_to_long(item.str())));
-        } else if (type == 16 || type == 17 || type == 18) {
+        } else if (type == type_code::f32 || type == type_code::f64 || type == type_code::f80) {
             std::uint16_t index = ps.read_u16();
             take_item(rt, item);
             double v = text_to_double(item.str());
-            rt.vars.set_numeric(index, type == 16 ? round_to_single(v) : v);
-        } else if (type == 30) {
+            rt.vars.set_numeric(index, type == type_code::f32 ? round_to_single(v) : v);
+        } else if (type == type_code::element) {
             int kind = ps.read_byte();
-            if (kind != 10 && kind != 12) return;
+            if (kind != kind_byte::string_element && kind != kind_byte::numeric_element) return;
             std::uint16_t array = ps.read_u16();
             std::int64_t element = read_element_index(rt);
             take_item(rt, item);
-            if (kind == 10)
+            if (kind == kind_byte::string_element)
                 rt.vars.set_string_element(array, element, item.str());
             else
                 rt.vars.set_element(array, element, text_to_double(item.str()));

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "runtime/bytecodes.h"
+
 namespace rt {
 
 struct Runtime;
@@ -19,7 +21,7 @@ using StringFunction = void (*)(Runtime&, std::string& out);
 #include "runtime/opcodes.def"
 
 template <typename T>
-using CodeTable = std::array<std::array<T, 256>, 5>;
+using CodeTable = std::array<std::array<T, 256>, code::last_group + 1>;
 
 // Dispatch tables indexed by [group][code]; nullptr where there is nothing.
 extern const CodeTable<StatementHandler> kStatements;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "runtime/bytecodes.h"
 #include "runtime/handlers.h"
 #include "runtime/statement_loop.h"
 
@@ -74,9 +75,14 @@ LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image) {
 }
 
 ProgramEnd run_program(Runtime& rt) {
+    RunOptions options;
+    return run_program(rt, options);
+}
+
+ProgramEnd run_program(Runtime& rt, RunOptions& options) {
     ProgramEnd result{0};
     try {
-        statement_loop(rt);
+        statement_loop(rt, options);
     } catch (const ProgramEnd& e) {
         result = e;
     } catch (const std::bad_alloc&) {
@@ -97,7 +103,7 @@ ProgramEnd run_program(Runtime& rt) {
 }
 
 void inline_declaration(Runtime& rt) {
-    rt.prog.read_byte();
+    rt.prog.read_byte();  // the declaration's group and code
     rt.prog.read_byte();
     stmt_DIM(rt);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/context.h"
+#include "runtime/statement_loop.h"
 
 namespace rt {
 
@@ -23,8 +24,11 @@ LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image);
 // Runs statements until END, the end of the file, a fatal end or a signal; then
 // shuts the subsystems down and closes every data file. Never throws.
 ProgramEnd run_program(Runtime& rt);
+// The same with a test's or a fuzzer's options.
+ProgramEnd run_program(Runtime& rt, RunOptions& options);
 
-// One in-line declaration: the 33 has been read; skips the two bytes and runs DIM.
+// One in-line declaration: its marker has been read; skips the group and code bytes
+// (those of DIM) and runs DIM.
 void inline_declaration(Runtime& rt);
 
 }  // namespace rt

@@ -29,8 +29,9 @@ public:
     virtual void move_cursor(int column, int row) = 0;  // 1-based; not clamped
     virtual int cursor_column() const = 0;
     virtual int cursor_row() const = 0;
-    virtual void set_foreground(int n) = 0;  // attr = (attr & 0x70) | (n & 0x8F)
-    virtual void set_background(int n) = 0;  // attr = (attr & 0x8F) | ((n & 7) << 4)
+    // The attribute's bits as ConsoleModel sets them (console/console_model.h).
+    virtual void set_foreground(int n) = 0;
+    virtual void set_background(int n) = 0;
     virtual std::uint8_t attribute() const = 0;
     virtual void set_cursor_shape(CursorShape shape) = 0;
     virtual void clear() = 0;

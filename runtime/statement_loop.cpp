@@ -8,12 +8,15 @@
 // exactly what its handler does. Any other statement, and any of these whose bytes
 // are not all in the buffered window or whose expression is not plain, goes to its
 // handler through the dispatch table, from its first byte: nothing is changed before
-// a fast path knows it can finish.
+// a fast path knows it can finish. The rules that a handler and its fast path share
+// are written once (runtime/control_flow.h, expr/numeric_items.h).
 #include "runtime/statement_loop.h"
 
 #include "expr/numeric_items.h"
 #include "runtime/assignment.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
+#include "runtime/control_flow.h"
 #include "runtime/handlers.h"
 #include "runtime/signals.h"
 
@@ -28,8 +31,8 @@ namespace {
 bool statement_by_stream(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     int group = ps.read_byte();
-    if (group < 0 || group == 255) return false;
-    if (group > 4) return true;
+    if (group < 0 || group == marker::end) return false;
+    if (group > code::last_group) return true;
     int code = ps.read_byte();
     if (code < 0) return true;  // the next group read meets the end
     if (StatementHandler h = kStatements[group][code]) h(rt);
@@ -38,28 +41,45 @@ bool statement_by_stream(Runtime& rt) {
 
 // Every statement through its handler, its group and code read through the stream:
 // the plain loop that the fast one is checked against.
-void loop_by_handlers(Runtime& rt) {
+void loop_by_handlers(Runtime& rt, RunOptions& options) {
     for (;;) {
         if (pending_signal()) check_signal(rt);
-        if (rt.statement_budget >= 0 && rt.statement_budget-- == 0) return;
+        if (options.statement_budget >= 0 && options.statement_budget-- == 0) return;
         if (!statement_by_stream(rt)) return;
     }
 }
 
-// kCounted: the run stops after rt.statement_budget statements (fuzzing).
+// The two bytes that end a FOR loop's head: the loop test and the terminator, as one
+// little-endian field.
+constexpr std::uint16_t kLoopTestEnd = std::uint16_t(numeric_item::loop_test | marker::terminator << 8);
+
+// kCounted: the run stops after options.statement_budget statements (fuzzing).
 template <bool kCounted>
-void loop_with_fast_paths(Runtime& rt) {
+void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #include "expr/numeric_plain_table.inc"
-    // The group-0 statements taken here, by code byte.
+    // The group-0 statements taken here, by code byte; any other goes to its handler.
+    static_assert(code::stmt_IF.group == 0 && code::stmt_GOTO.group == 0 && code::stmt_GOSUB.group == 0 &&
+                  code::stmt_RETURN.group == 0);
+#define RT_GROUP0_ENTRY(c) \
+    ((c) == code::stmt_IF.code         ? &&fast_if \
+     : (c) == code::stmt_GOTO.code   ? &&fast_goto \
+     : (c) == code::stmt_GOSUB.code  ? &&fast_gosub \
+     : (c) == code::stmt_RETURN.code ? &&fast_return \
+                                     : &&handler)
+#define RT_GROUP0_ROW(r) \
+    RT_GROUP0_ENTRY(r + 0), RT_GROUP0_ENTRY(r + 1), RT_GROUP0_ENTRY(r + 2), RT_GROUP0_ENTRY(r + 3), \
+        RT_GROUP0_ENTRY(r + 4), RT_GROUP0_ENTRY(r + 5), RT_GROUP0_ENTRY(r + 6), RT_GROUP0_ENTRY(r + 7)
     static const void* const kGroup0[256] = {
-        &&handler, &&handler, &&handler, &&fast_if, &&fast_goto, &&handler, &&handler, &&handler,
-        &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&fast_gosub, &&fast_return,
-#define RT_H8 &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&handler, &&handler
-        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
-        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
-        RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8, RT_H8,
-#undef RT_H8
+        RT_GROUP0_ROW(0),   RT_GROUP0_ROW(8),   RT_GROUP0_ROW(16),  RT_GROUP0_ROW(24),  RT_GROUP0_ROW(32),
+        RT_GROUP0_ROW(40),  RT_GROUP0_ROW(48),  RT_GROUP0_ROW(56),  RT_GROUP0_ROW(64),  RT_GROUP0_ROW(72),
+        RT_GROUP0_ROW(80),  RT_GROUP0_ROW(88),  RT_GROUP0_ROW(96),  RT_GROUP0_ROW(104), RT_GROUP0_ROW(112),
+        RT_GROUP0_ROW(120), RT_GROUP0_ROW(128), RT_GROUP0_ROW(136), RT_GROUP0_ROW(144), RT_GROUP0_ROW(152),
+        RT_GROUP0_ROW(160), RT_GROUP0_ROW(168), RT_GROUP0_ROW(176), RT_GROUP0_ROW(184), RT_GROUP0_ROW(192),
+        RT_GROUP0_ROW(200), RT_GROUP0_ROW(208), RT_GROUP0_ROW(216), RT_GROUP0_ROW(224), RT_GROUP0_ROW(232),
+        RT_GROUP0_ROW(240), RT_GROUP0_ROW(248),
     };
+#undef RT_GROUP0_ROW
+#undef RT_GROUP0_ENTRY
     ProgramStream& ps = rt.prog;
     // Few values live across an expression's items, so that they stay in registers:
     // the statement's first byte (where the stream still stands), the read pointer,
@@ -125,35 +145,34 @@ checked_next:
     if (pending_signal()) check_signal(rt);
 next:
     if constexpr (kCounted) {
-        if (rt.statement_budget-- == 0) return;
+        if (options.statement_budget-- == 0) return;
     }
     stmt = ps.cursor();
     if (ps.limit() - stmt < 2) goto by_stream;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
-    if (load_u16(stmt) == 0x0003) goto fast_let;  // group 3, code 0
+    if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let;
     goto handler;
 
 fast_if:
-    if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == 32) goto handler;
+    if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == kind_byte::string) goto handler;
     // A FOR loop's head, as the compiler writes it: the loop test of a numeric scalar
     // and an integer literal.
-    if (stmt[3] == 22 && ps.limit() - stmt >= 17) {
+    if (stmt[3] == numeric_item::variable && ps.limit() - stmt >= 17) {
         const std::uint8_t* offset_at = nullptr;
         double limit_value = 0;
-        if (stmt[6] == 14 && load_u16(stmt + 11) == (29 << 8 | 56)) {
+        if (stmt[6] == numeric_item::lit_i32 && load_u16(stmt + 11) == kLoopTestEnd) {
             limit_value = double(load_i32(stmt + 7));
             offset_at = stmt + 13;
-        } else if (stmt[6] == 12 && load_u16(stmt + 9) == (29 << 8 | 56)) {
+        } else if (stmt[6] == numeric_item::lit_i16 && load_u16(stmt + 9) == kLoopTestEnd) {
             limit_value = double(std::int16_t(load_u16(stmt + 7)));
             offset_at = stmt + 11;
         }
         if (offset_at) {
             const double a = rt.vars.numeric(load_u16(stmt + 4));
             p = offset_at + 4;
-            if (loop_counts_up(rt) ? a <= limit_value : a >= limit_value) {
+            if (loop_goes_on(rt, a, limit_value)) {
                 ps.set_cursor(p);
             } else {
-                if (rt.for_depth > 0) --rt.for_depth;
                 RT_JUMP(load_i32(offset_at));
             }
             goto checked_next;
@@ -163,7 +182,7 @@ fast_if:
 if_evaluated:
     if (ps.limit() - p < 4) goto plain_give_up;
     p += 4;
-    if (t != 0.0) {  // the value; -0 is false, NaN true
+    if (numeric_condition(t)) {
         ps.set_cursor(p);
     } else {
         RT_JUMP(load_i32(p - 4));
@@ -179,35 +198,34 @@ fast_goto:
 fast_gosub:
     if (ps.limit() - stmt < 6) goto handler;
     p = stmt + 6;
-    if (rt.return_depth < kReturnStackDepth)
-        rt.return_stack[std::size_t(rt.return_depth++)] = ps.window_position() + (p - ps.window_start());
+    push_return(rt, ps.window_position() + (p - ps.window_start()));
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
 fast_return:
-    if (rt.return_depth == 0) {
+    if (!return_waiting(rt)) {
         ps.set_cursor(stmt + 2);
         goto checked_next;
     }
-    RT_GO(rt.return_stack[std::size_t(--rt.return_depth)] - ps.window_position(), stmt + 2);
+    RT_GO(pop_return(rt) - ps.window_position(), stmt + 2);
     goto checked_next;
 
+
 fast_let:
-    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < 11 || stmt[2] > 18) [[unlikely]]
+    // The type's range written out (is_numeric_type) keeps the loop's code as tight.
+    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
         goto other_let;
     RT_EVALUATE(stmt + 5, let_evaluated);
-let_evaluated: {
-    const int type = stmt[2];
-    rt.vars.set_numeric(load_u16(stmt + 3), type == 17 ? t : convert_for_type(type, t));
+let_evaluated:
+    assign_numeric_scalar(rt, stmt[2], load_u16(stmt + 3), t);
     ps.set_cursor(p);
     goto next;
-}
 
 #include "expr/numeric_plain.inc"
 plain_end:
     t = RT_PLAIN_VALUE();  // where the statement finds the value, as after a short one
     // Back to the statement whose expression it was.
-    if (stmt[0] == 0) goto if_evaluated;
+    if (stmt[0] == code::stmt_IF.group) goto if_evaluated;
     goto let_evaluated;
 plain_give_up:
     rt.for_depth = for_depth;
@@ -215,16 +233,16 @@ plain_give_up:
 
 other_let:
     // A string scalar: its store, without the handler's reads of the fields.
-    if (ps.limit() - stmt < 5 || stmt[2] != 10) goto handler;
+    if (ps.limit() - stmt < 5 || stmt[2] != type_code::string) goto handler;
     ps.set_cursor(stmt + 5);
     assign_string_scalar(rt, load_u16(stmt + 3));
     goto checked_next;
 
 handler:
-    if (stmt[0] <= 4) {
+    if (stmt[0] <= code::last_group) {
         ps.set_cursor(stmt + 2);
         if (StatementHandler h = kStatements[stmt[0]][stmt[1]]) h(rt);
-    } else if (stmt[0] == 255) {
+    } else if (stmt[0] == marker::end) {
         return;  // END
     } else {
         ps.set_cursor(stmt + 1);  // a byte without a statement: skipped
@@ -242,13 +260,13 @@ by_stream:
 
 }  // namespace
 
-void statement_loop(Runtime& rt) {
-    if (!rt.fast_statements)
-        loop_by_handlers(rt);
-    else if (rt.statement_budget >= 0)
-        loop_with_fast_paths<true>(rt);
+void statement_loop(Runtime& rt, RunOptions& options) {
+    if (!options.fast_statements)
+        loop_by_handlers(rt, options);
+    else if (options.statement_budget >= 0)
+        loop_with_fast_paths<true>(rt, options);
     else
-        loop_with_fast_paths<false>(rt);
+        loop_with_fast_paths<false>(rt, options);
 }
 
 }  // namespace rt

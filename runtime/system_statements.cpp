@@ -4,6 +4,7 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "runtime/bytecodes.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -52,16 +53,16 @@ NumericOperand read_numeric_operand(Runtime& rt) {
     for (;;) {
         NumericOperand op;
         switch (ps.read_byte()) {
-            case 12:
+            case kind_byte::numeric_scalar:
                 op.where = NumericOperand::scalar;
                 op.index = ps.read_u16();
                 return op;
-            case 30:
+            case type_code::element:
                 op.where = NumericOperand::element;
                 op.index = ps.read_u16();
                 op.element_index = to_int32(eval_numeric(rt));
                 return op;
-            case 33:
+            case marker::declaration:
                 inline_declaration(rt);
                 continue;
             default:
@@ -75,11 +76,11 @@ StringOperand read_string_operand(Runtime& rt) {
     for (;;) {
         StringOperand op;
         int first = ps.read_byte();
-        if (first == 33) {
+        if (first == marker::declaration) {
             inline_declaration(rt);
             continue;
         }
-        op.is_element = first == 30;
+        op.is_element = first == type_code::element;
         op.index = ps.read_u16();
         if (op.is_element) op.element_index = to_int32(eval_numeric(rt));
         return op;
@@ -108,16 +109,16 @@ void swap_strings(Runtime& rt) {
 
 void stmt_SWAP(Runtime& rt) {
     switch (rt.prog.read_byte()) {
-        case 31:
+        case kind_byte::numeric:
             swap_numbers(rt);
             break;
-        case 32:
+        case kind_byte::string:
             swap_strings(rt);
             break;
-        case 30: {
+        case kind_byte::elements: {
             int kind = rt.prog.read_byte();
-            if (kind == 12) swap_numbers(rt);
-            if (kind == 10) swap_strings(rt);
+            if (kind == kind_byte::numeric_element) swap_numbers(rt);
+            if (kind == kind_byte::string_element) swap_strings(rt);
             break;
         }
         default:

@@ -146,7 +146,7 @@ public:
         s.exists = true;
         s.value.assign(head, tail, within_budget(s.value.size(), m));
     }
-    void declare_string(std::uint32_t i, std::uint32_t declared_length);  // DIM type 10
+    void declare_string(std::uint32_t i, std::uint32_t declared_length);  // DIM of a string scalar
 
     // Arrays. Slots are element index minus lower bound, computed in 64 bits.
     void create_numeric_array(std::uint32_t i, std::int32_t a, std::int32_t b);

@@ -11,7 +11,7 @@
 //   gosub    S = 0: FOR I = 1 TO 1000000: GOSUB 100: NEXT: PRINT S: END
 //            100 S = S + 1: RETURN
 // FOR compiles to: the loop variable's start value, a FOR record with the step, and at
-// the loop's head an IF on the loop test (code 56) that leaves the loop when false;
+// the loop's head an IF on the loop test that leaves the loop when false;
 // NEXT is the increment and a GOTO back to the head.
 #include <sys/stat.h>
 
@@ -31,7 +31,8 @@ using bc::Str;
 
 namespace {
 
-constexpr std::uint8_t kLoopTest = 56;
+constexpr std::uint8_t kLoopTest = rt::numeric_item::loop_test;
+constexpr std::uint8_t kEnd = rt::marker::end;
 constexpr std::uint16_t kS = 0, kI = 1, kJ = 2;
 constexpr std::uint16_t kA = 0, kB = 1;
 
@@ -60,8 +61,8 @@ Program string_loop(std::int32_t n) {
     p.let(kA, Str::lit("abcdefghij"));
     for_head(p, kI, n, "loop");
     p.let(kA, Str::var(kA) + Str::lit("x"));
-    p.let(kB, Str::call(0, 10, {Str::var(kA).encode(), Num::i32(10).encode()}));             // LEFT$
-    p.let(kA, Str::call(0, 12, {Str::var(kB).encode(), Num::i32(2).encode(), Num::i32(9).encode()}));  // MID$
+    p.let(kB, Str::call(rt::code::fn_LEFT, {Str::var(kA).encode(), Num::i32(10).encode()}));
+    p.let(kA, Str::call(rt::code::fn_MID, {Str::var(kB).encode(), Num::i32(2).encode(), Num::i32(9).encode()}));
     for_next(p, kI, "loop");
     p.print(Str::var(kA)).line_end().end();
     return p;
@@ -100,7 +101,7 @@ Program jump_chain(std::size_t size, std::int64_t total_jumps, std::int64_t& jum
     for (std::size_t b = 0; b < blocks; ++b) {
         std::size_t start = p.size();
         p.go_to(block_label(b));
-        while (p.size() < start + kStride) p.byte(255);
+        while (p.size() < start + kStride) p.byte(kEnd);
         p.label(block_label(b));
     }
     for_next(p, kJ, "lap");
@@ -114,11 +115,11 @@ Program far_jumps(std::size_t size, std::int32_t trips) {
     Program p;
     for_head(p, kJ, trips, "trip");
     p.go_to("far");
-    p.byte(255);  // never executed
+    p.byte(kEnd);  // never executed
     p.label("back");
     for_next(p, kJ, "trip");
     p.print_number_line(Num::var(kJ)).end();
-    while (p.size() < size) p.byte(255);
+    while (p.size() < size) p.byte(kEnd);
     p.label("far").go_to("back");
     return p;
 }

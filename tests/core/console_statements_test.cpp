@@ -72,11 +72,11 @@ TEST(Color, SetsForegroundAndBackgroundBits) {
     };
     for (const auto& c : cases) {
         testkit::Harness h;
-        h.console.attr = c.start;
+        h.console.model.set_attribute(c.start);
         Program p;
         p.color(c.fg, c.bg).end();
         h.run(p);
-        EXPECT_EQ(int(h.console.attr), int(c.attr)) << c.fg << "," << c.bg;
+        EXPECT_EQ(int(h.console.attribute()), int(c.attr)) << c.fg << "," << c.bg;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "console/console_model.h"
 #include "console/file_system.h"
 #include "graphics/bitmap_screen.h"
 #include "mp3/mpeg_reader.h"
@@ -72,9 +73,9 @@ public:
     void move_cursor(int column, int row) override { column_ = column, row_ = row; }
     int cursor_column() const override { return column_; }
     int cursor_row() const override { return row_; }
-    void set_foreground(int n) override { attr_ = std::uint8_t((attr_ & 0x70) | (n & 0x8F)); }
-    void set_background(int n) override { attr_ = std::uint8_t((attr_ & 0x8F) | ((n & 7) << 4)); }
-    std::uint8_t attribute() const override { return attr_; }
+    void set_foreground(int n) override { attribute_.set_foreground(n); }
+    void set_background(int n) override { attribute_.set_background(n); }
+    std::uint8_t attribute() const override { return attribute_.attribute(); }
     void set_cursor_shape(rt::CursorShape) override {}
     void clear() override { column_ = row_ = 1; }
     // The text goes nowhere; the cursor moves on by its length over the 80 x 25
@@ -119,7 +120,7 @@ private:
     std::size_t input_pos_ = 0;
     std::size_t written_ = 0;
     int column_ = 1, row_ = 1;
-    std::uint8_t attr_ = 7;
+    rt::ConsoleModel attribute_;  // holds the attribute, by the console's own rule
 };
 
 class RecordingShell : public rt::Shell {
@@ -246,7 +247,7 @@ std::vector<std::uint8_t> join(const Input& input) {
 }
 
 namespace {
-rt::Runtime* g_current_run = nullptr;
+rt::RunOptions* g_current_run = nullptr;
 }  // namespace
 
 void stop_current_run() {
@@ -259,10 +260,11 @@ rt::ProgramEnd run_interpreter(const std::uint8_t* bytes, std::size_t size) {
     rt::ProgramEnd end{0};
     {
         auto runtime = std::make_unique<rt::Runtime>(services.platform());
-        runtime->statement_budget = kStatementBudget;
+        rt::RunOptions options;
+        options.statement_budget = kStatementBudget;
         if (rt::load_memory_image(*runtime, bc::bind_image({}, in.code, in.data)) == rt::LoadResult::ok) {
-            g_current_run = runtime.get();
-            end = rt::run_program(*runtime);
+            g_current_run = &options;
+            end = rt::run_program(*runtime, options);
             g_current_run = nullptr;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_model.h"
 #include "runtime/platform.h"
 
 namespace testkit {
@@ -32,7 +33,7 @@ public:
     std::string input;                // line input, consumed by read_input_char
     bool input_closed = true;         // no keys beyond `keys` will come
     int column = 1, row = 1;
-    std::uint8_t attr = 7;
+    rt::ConsoleModel model;  // holds the attribute, by the console's own rule
     rt::CursorShape shape = rt::CursorShape::underline;
     int clears = 0;
     // Keys that arrive when the program has waited this long (simulated seconds).
@@ -41,9 +42,9 @@ public:
     void move_cursor(int c, int r) override { column = c, row = r; }
     int cursor_column() const override { return column; }
     int cursor_row() const override { return row; }
-    void set_foreground(int n) override { attr = std::uint8_t((attr & 0x70) | (n & 0x8F)); }
-    void set_background(int n) override { attr = std::uint8_t((attr & 0x8F) | ((n & 7) << 4)); }
-    std::uint8_t attribute() const override { return attr; }
+    void set_foreground(int n) override { model.set_foreground(n); }
+    void set_background(int n) override { model.set_background(n); }
+    std::uint8_t attribute() const override { return model.attribute(); }
     void set_cursor_shape(rt::CursorShape s) override { shape = s; }
     void clear() override {
         ++clears;

@@ -35,21 +35,26 @@ rt::Platform Harness::platform() {
 
 void Harness::new_runtime() {
     rt_ = std::make_unique<rt::Runtime>(platform());
-    rt_->statement_budget = statement_budget;
-    rt_->fast_statements = fast_statements;
+}
+
+rt::ProgramEnd Harness::run_loaded() {
+    rt::RunOptions options;
+    options.statement_budget = statement_budget;
+    options.fast_statements = fast_statements;
+    return rt::run_program(*rt_, options);
 }
 
 rt::ProgramEnd Harness::run(const bc::Bytes& code, const bc::Bytes& data) {
     new_runtime();
     if (rt::load_memory_image(*rt_, bc::bind_image({}, code, data)) != rt::LoadResult::ok)
         throw std::runtime_error("image did not load");
-    return rt::run_program(*rt_);
+    return run_loaded();
 }
 
 rt::ProgramEnd Harness::run_file(const std::string& path) {
     new_runtime();
     if (rt::load_image(*rt_, path) != rt::LoadResult::ok) throw std::runtime_error("image did not load");
-    return rt::run_program(*rt_);
+    return run_loaded();
 }
 
 double Harness::numeric(const bc::Num& expr) {

@@ -47,6 +47,7 @@ public:
 
 private:
     void new_runtime();
+    rt::ProgramEnd run_loaded();
     std::unique_ptr<rt::Runtime> rt_;
 };
 

@@ -23,144 +23,95 @@ static void put_raw(Bytes& out, const T& v, std::size_t n = sizeof(T)) {
     for (std::size_t i = 0; i < n; ++i) out.push_back(tmp[i]);  // (insert trips a false -Warray-bounds at -O3)
 }
 
-// --- numeric expressions
+// --- expressions
 
-Num Num::i32(std::int32_t v) {
-    Num n;
-    n.items_.push_back(14);
-    put_u32(n.items_, std::uint32_t(v));
-    return n;
+template <typename Self, typename Items>
+Self Expression<Self, Items>::var(std::uint16_t index) {
+    Self e;
+    e.items_.push_back(Items::variable);
+    put_u16(e.items_, index);
+    return e;
 }
-Num Num::u8(std::uint8_t v) { return raw({11, v}); }
-Num Num::i16(std::int16_t v) {
-    Num n;
-    n.items_.push_back(12);
-    put_u16(n.items_, std::uint16_t(v));
-    return n;
+template <typename Self, typename Items>
+Self Expression<Self, Items>::elem(std::uint16_t array, const Num& subscript) {
+    Self e;
+    e.items_ = {Items::element, Items::element_kind};
+    put_u16(e.items_, array);
+    append(e.items_, subscript.encode());
+    return e;
 }
-Num Num::u16(std::uint16_t v) {
-    Num n;
-    n.items_.push_back(13);
-    put_u16(n.items_, v);
-    return n;
+template <typename Self, typename Items>
+Self Expression<Self, Items>::call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args) {
+    Self e;
+    e.items_ = {Items::call, group, code};
+    for (const Bytes& a : args) append(e.items_, a);
+    return e;
 }
-Num Num::u32(std::uint32_t v) {
-    Num n;
-    n.items_.push_back(15);
-    put_u32(n.items_, v);
-    return n;
+template <typename Self, typename Items>
+Self Expression<Self, Items>::raw(Bytes items) {
+    Self e;
+    e.items_ = std::move(items);
+    return e;
 }
-Num Num::f32(float v) {
-    Num n;
-    n.items_.push_back(16);
-    put_raw(n.items_, v);
-    return n;
-}
-Num Num::f64(double v) {
-    Num n;
-    n.items_.push_back(17);
-    put_raw(n.items_, v);
-    return n;
-}
-Num Num::f80(long double v) {
-    static_assert(sizeof(long double) >= 10, "x87 extended precision expected");
-    Num n;
-    n.items_.push_back(18);
-    put_raw(n.items_, v, 10);
-    return n;
-}
-Num Num::var(std::uint16_t index) {
-    Num n;
-    n.items_.push_back(22);
-    put_u16(n.items_, index);
-    return n;
-}
-Num Num::elem(std::uint16_t array, const Num& subscript) {
-    Num n;
-    n.items_ = {30, 12};
-    put_u16(n.items_, array);
-    append(n.items_, subscript.encode());
-    return n;
-}
-Num Num::call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args) {
-    Num n;
-    n.items_ = {33, group, code};
-    for (const Bytes& a : args) append(n.items_, a);
-    return n;
-}
-Num Num::raw(Bytes items) {
-    Num n;
-    n.items_ = std::move(items);
-    return n;
-}
-Num& Num::then(const Num& other) {
+template <typename Self, typename Items>
+Self& Expression<Self, Items>::then(const Self& other) {
     append(items_, other.items_);
-    return *this;
+    return static_cast<Self&>(*this);
 }
-Num& Num::op(std::uint8_t code) {
+template <typename Self, typename Items>
+Self& Expression<Self, Items>::op(std::uint8_t code) {
     items_.push_back(code);
-    return *this;
+    return static_cast<Self&>(*this);
 }
-Bytes Num::encode() const {
+template <typename Self, typename Items>
+Bytes Expression<Self, Items>::encode() const {
     Bytes b = items_;
-    b.push_back(29);
+    b.push_back(rt::marker::terminator);
     return b;
 }
 
+template class Expression<Num, NumericItems>;
+template class Expression<Str, StringItems>;
+
+// --- numeric expressions
+
+// A literal: its type code, then `n` bytes of the value.
+template <typename T>
+static Num literal(std::uint8_t code, const T& v, std::size_t n = sizeof(T)) {
+    Bytes items{code};
+    put_raw(items, v, n);
+    return Num::raw(std::move(items));
+}
+
+Num Num::i32(std::int32_t v) { return literal(rt::numeric_item::lit_i32, v); }
+Num Num::u8(std::uint8_t v) { return literal(rt::numeric_item::lit_u8, v); }
+Num Num::i16(std::int16_t v) { return literal(rt::numeric_item::lit_i16, v); }
+Num Num::u16(std::uint16_t v) { return literal(rt::numeric_item::lit_u16, v); }
+Num Num::u32(std::uint32_t v) { return literal(rt::numeric_item::lit_u32, v); }
+Num Num::f32(float v) { return literal(rt::numeric_item::lit_f32, v); }
+Num Num::f64(double v) { return literal(rt::numeric_item::lit_f64, v); }
+Num Num::f80(long double v) {
+    static_assert(sizeof(long double) >= 10, "x87 extended precision expected");
+    return literal(rt::numeric_item::lit_f80, v, 10);
+}
+
 Num binary(Num a, const Num& b, std::uint8_t op) { return std::move(a.then(b).op(op)); }
-Num operator+(Num a, const Num& b) { return binary(std::move(a), b, 44); }
-Num operator-(Num a, const Num& b) { return binary(std::move(a), b, 45); }
-Num operator*(Num a, const Num& b) { return binary(std::move(a), b, 46); }
-Num operator/(Num a, const Num& b) { return binary(std::move(a), b, 47); }
+Num operator+(Num a, const Num& b) { return binary(std::move(a), b, rt::numeric_item::add); }
+Num operator-(Num a, const Num& b) { return binary(std::move(a), b, rt::numeric_item::subtract); }
+Num operator*(Num a, const Num& b) { return binary(std::move(a), b, rt::numeric_item::multiply); }
+Num operator/(Num a, const Num& b) { return binary(std::move(a), b, rt::numeric_item::divide); }
 
 // --- string expressions
 
 Str Str::lit(std::string_view text) {
     if (text.size() > 0xFFFF) throw std::length_error("literal longer than 65535 bytes");
     Str s;
-    s.items_.push_back(10);
+    s.items_.push_back(rt::string_item::literal);
     put_u16(s.items_, std::uint16_t(text.size()));
     s.items_.insert(s.items_.end(), text.begin(), text.end());
     return s;
 }
-Str Str::var(std::uint16_t index) {
-    Str s;
-    s.items_.push_back(20);
-    put_u16(s.items_, index);
-    return s;
-}
-Str Str::elem(std::uint16_t array, const Num& subscript) {
-    Str s;
-    s.items_ = {30, 10};
-    put_u16(s.items_, array);
-    append(s.items_, subscript.encode());
-    return s;
-}
-Str Str::call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args) {
-    Str s;
-    s.items_ = {33, group, code};
-    for (const Bytes& a : args) append(s.items_, a);
-    return s;
-}
-Str Str::raw(Bytes items) {
-    Str s;
-    s.items_ = std::move(items);
-    return s;
-}
-Str& Str::then(const Str& other) {
-    append(items_, other.items_);
-    return *this;
-}
-Str& Str::op(std::uint8_t code) {
-    items_.push_back(code);
-    return *this;
-}
-Bytes Str::encode() const {
-    Bytes b = items_;
-    b.push_back(29);
-    return b;
-}
-Str operator+(Str a, const Str& b) { return std::move(a.then(b).op(44)); }
+Str operator+(Str a, const Str& b) { return std::move(a.then(b).op(rt::string_item::join)); }
 Str compare(Str a, const Str& b, std::uint8_t op) { return std::move(a.then(b).op(op)); }
 
 // --- declarations and references
@@ -174,7 +125,7 @@ Dim Dim::string(std::uint16_t index, const Num& length) {
 }
 Dim Dim::numeric(std::uint16_t index, bool reset) {
     Dim d;
-    d.bytes_.push_back(reset ? 11 : 12);
+    d.bytes_.push_back(reset ? rt::kind_byte::numeric_reset : rt::kind_byte::numeric_keep);
     put_u16(d.bytes_, index);
     return d;
 }
@@ -183,7 +134,7 @@ Dim Dim::numeric_array(std::uint16_t index, const Num& a, const Num& b) {
     d.bytes_.push_back(kElement);
     append(d.bytes_, a.encode());
     append(d.bytes_, b.encode());
-    d.bytes_.push_back(12);
+    d.bytes_.push_back(rt::kind_byte::numeric_element);
     put_u16(d.bytes_, index);
     return d;
 }
@@ -192,7 +143,7 @@ Dim Dim::string_array(std::uint16_t index, const Num& a, const Num& b, const Num
     d.bytes_.push_back(kElement);
     append(d.bytes_, a.encode());
     append(d.bytes_, b.encode());
-    d.bytes_.push_back(10);
+    d.bytes_.push_back(rt::kind_byte::string_element);
     append(d.bytes_, length.encode());
     put_u16(d.bytes_, index);
     return d;
@@ -206,20 +157,20 @@ Ref Ref::scalar(std::uint8_t type, std::uint16_t index) {
 }
 Ref Ref::numeric_element(std::uint16_t array, const Num& subscript) {
     Ref r;
-    r.bytes_ = {kElement, 12};
+    r.bytes_ = {kElement, rt::kind_byte::numeric_element};
     put_u16(r.bytes_, array);
     append(r.bytes_, subscript.encode());
     return r;
 }
 Ref Ref::string_element(std::uint16_t array, const Num& subscript) {
     Ref r;
-    r.bytes_ = {kElement, 10};
+    r.bytes_ = {kElement, rt::kind_byte::string_element};
     put_u16(r.bytes_, array);
     append(r.bytes_, subscript.encode());
     return r;
 }
 Ref& Ref::declared(const Dim& dim) {
-    Bytes b = {33, 0, 2};
+    Bytes b = {rt::marker::declaration, rt::code::declaration.group, rt::code::declaration.code};
     append(b, dim.bytes());
     append(b, bytes_);
     bytes_ = std::move(b);
@@ -251,81 +202,86 @@ Program& Program::jump_field(const std::string& target) {
     return *this;
 }
 
-Program& Program::print(const Str& text) { return statement(0, 1).byte(32).raw(text.encode()); }
-Program& Program::print_number(const Num& v) { return statement(0, 1).byte(31).raw(v.encode()); }
-Program& Program::print_number_line(const Num& v) { return statement(0, 0).byte(31).raw(v.encode()); }
-Program& Program::line_end() { return statement(0, 0).byte(29); }
-Program& Program::cls() { return statement(1, 0); }
+using namespace rt::code;
+namespace kind = rt::kind_byte;
+
+Program& Program::print(const Str& text) { return statement(stmt_PRINT).byte(kind::string).raw(text.encode()); }
+Program& Program::print_number(const Num& v) { return statement(stmt_PRINT).byte(kind::numeric).raw(v.encode()); }
+Program& Program::print_number_line(const Num& v) {
+    return statement(stmt_PRINT_LINE).byte(kind::numeric).raw(v.encode());
+}
+Program& Program::line_end() { return statement(stmt_PRINT_LINE).byte(kind::line_end); }
+Program& Program::cls() { return statement(stmt_CLS); }
 Program& Program::locate(const Num& row, const Num& column, const Num& shape) {
-    return statement(1, 1).raw(row.encode()).raw(column.encode()).raw(shape.encode());
+    return statement(stmt_LOCATE).raw(row.encode()).raw(column.encode()).raw(shape.encode());
 }
 Program& Program::color(std::int32_t fg, std::int32_t bg) { return color(Num::i32(fg), Num::i32(bg)); }
-Program& Program::color(const Num& fg, const Num& bg) { return statement(1, 2).raw(fg.encode()).raw(bg.encode()); }
-Program& Program::input(const Ref& target) { return statement(0, 37).raw(target.bytes()); }
+Program& Program::color(const Num& fg, const Num& bg) { return statement(stmt_COLOR).raw(fg.encode()).raw(bg.encode()); }
+Program& Program::input(const Ref& target) { return statement(stmt_INPUT).raw(target.bytes()); }
 
-Program& Program::dim(const Dim& d) { return statement(0, 2).raw(d.bytes()); }
+Program& Program::dim(const Dim& d) { return statement(stmt_DIM).raw(d.bytes()); }
 Program& Program::let(std::uint8_t type, std::uint16_t index, const Num& value) {
-    statement(3, 0).byte(type);
+    statement(stmt_LET).byte(type);
     put_u16(code_, index);
     return raw(value.encode());
 }
 Program& Program::let(std::uint16_t index, const Str& value) {
-    statement(3, 0).byte(kString);
+    statement(stmt_LET).byte(kString);
     put_u16(code_, index);
     return raw(value.encode());
 }
 Program& Program::let_element(std::uint16_t array, const Num& subscript, const Num& value) {
-    statement(3, 0).byte(kElement).byte(12);
+    statement(stmt_LET).byte(kElement).byte(kind::numeric_element);
     put_u16(code_, array);
     return raw(subscript.encode()).raw(value.encode());
 }
 Program& Program::let_element(std::uint16_t array, const Num& subscript, const Str& value) {
-    statement(3, 0).byte(kElement).byte(10);
+    statement(stmt_LET).byte(kElement).byte(kind::string_element);
     put_u16(code_, array);
     return raw(subscript.encode()).raw(value.encode());
 }
 
 Program& Program::if_not(const Num& c, const std::string& target) {
-    return statement(0, 3).byte(31).raw(c.encode()).jump_field(target);
+    return statement(stmt_IF).byte(kind::numeric).raw(c.encode()).jump_field(target);
 }
 Program& Program::if_not(const Str& c, const std::string& target) {
-    return statement(0, 3).byte(32).raw(c.encode()).jump_field(target);
+    return statement(stmt_IF).byte(kind::string).raw(c.encode()).jump_field(target);
 }
-Program& Program::go_to(const std::string& target) { return statement(0, 4).jump_field(target); }
-Program& Program::gosub(const std::string& target) { return statement(0, 14).jump_field(target); }
-Program& Program::return_() { return statement(0, 15); }
+Program& Program::go_to(const std::string& target) { return statement(stmt_GOTO).jump_field(target); }
+Program& Program::gosub(const std::string& target) { return statement(stmt_GOSUB).jump_field(target); }
+Program& Program::return_() { return statement(stmt_RETURN); }
 Program& Program::for_literal(std::int16_t step) {
-    statement(0, 6).byte(12);
+    statement(stmt_FOR).byte(kind::literal_step);
     put_u16(code_, std::uint16_t(step));
     return *this;
 }
 Program& Program::for_variable(std::uint16_t index) {
-    statement(0, 6).byte(22);
+    statement(stmt_FOR).byte(kind::variable_step);
     put_u16(code_, index);
     return *this;
 }
-Program& Program::randomize() { return statement(0, 43); }
-Program& Program::sleep(const Num& s) { return statement(0, 53).raw(s.encode()); }
-Program& Program::shell(const Str& c) { return statement(0, 66).raw(c.encode()); }
-Program& Program::end() { return byte(255); }
+Program& Program::randomize() { return statement(stmt_RANDOMIZE); }
+Program& Program::sleep(const Num& s) { return statement(stmt_SLEEP).raw(s.encode()); }
+Program& Program::shell(const Str& c) { return statement(stmt_SHELL).raw(c.encode()); }
+Program& Program::end() { return byte(rt::marker::end); }
 
-Program& Program::read(const Ref& target) { return statement(0, 51).raw(target.bytes()); }
-Program& Program::restore() { return statement(0, 52); }
+Program& Program::read(const Ref& target) { return statement(stmt_READ).raw(target.bytes()); }
+Program& Program::restore() { return statement(stmt_RESTORE); }
 
 Program& Program::open(const Num& number, const Str& path) {
-    return statement(0, 55).raw(Str().encode()).raw(number.encode()).raw(path.encode());
+    return statement(stmt_OPEN).raw(Str().encode()).raw(number.encode()).raw(path.encode());
 }
-Program& Program::close(const Num& number) { return statement(0, 56).raw(number.encode()); }
+Program& Program::close(const Num& number) { return statement(stmt_CLOSE).raw(number.encode()); }
 Program& Program::seek(const Num& number, const Num& position) {
-    return statement(0, 60).raw(number.encode()).raw(position.encode());
+    return statement(stmt_SEEK).raw(number.encode()).raw(position.encode());
 }
 Program& Program::get(const Num& number, const Num& position, const Ref& target) {
-    return statement(0, 61).raw(number.encode()).raw(position.encode()).raw(target.bytes());
+    return statement(stmt_GET).raw(number.encode()).raw(position.encode()).raw(target.bytes());
 }
 Program& Program::put(const Num& number, const Num& position, const Ref& target) {
-    return statement(0, 62).raw(number.encode()).raw(position.encode()).raw(target.bytes());
+    return statement(stmt_PUT).raw(number.encode()).raw(position.encode()).raw(target.bytes());
 }
-Program& Program::remove(const Str& path) { return statement(0, 64).raw(path.encode()); }
+Program& Program::remove(const Str& path) { return statement(stmt_DELETE).raw(path.encode()); }
 
 std::size_t Program::offset_of(const std::string& name) const {
     auto it = labels_.find(name);

@@ -14,28 +14,68 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/bytecodes.h"
+
 namespace bc {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Type codes, as in references, literals and file fields.
+// Type codes, as in references, literals and file fields (runtime/bytecodes.def).
 enum Type : std::uint8_t {
-    kString = 10,
-    kU8 = 11,
-    kI16 = 12,
-    kU16 = 13,
-    kI32 = 14,
-    kU32 = 15,
-    kSingle = 16,
-    kDouble = 17,
-    kExtended = 18,
-    kElement = 30,
+    kString = rt::type_code::string,
+    kU8 = rt::type_code::u8,
+    kI16 = rt::type_code::i16,
+    kU16 = rt::type_code::u16,
+    kI32 = rt::type_code::i32,
+    kU32 = rt::type_code::u32,
+    kSingle = rt::type_code::f32,
+    kDouble = rt::type_code::f64,
+    kExtended = rt::type_code::f80,
+    kElement = rt::type_code::element,
 };
 
+class Num;
 class Str;
 
-// A numeric expression in postfix form; encode() adds the terminator.
-class Num {
+// The item codes that a numeric and a string expression spell differently.
+struct NumericItems {
+    static constexpr std::uint8_t variable = rt::numeric_item::variable;
+    static constexpr std::uint8_t element = rt::numeric_item::element;
+    static constexpr std::uint8_t element_kind = rt::kind_byte::numeric_element;
+    static constexpr std::uint8_t call = rt::numeric_item::call;
+};
+struct StringItems {
+    static constexpr std::uint8_t variable = rt::string_item::variable;
+    static constexpr std::uint8_t element = rt::string_item::element;
+    static constexpr std::uint8_t element_kind = rt::kind_byte::string_element;
+    static constexpr std::uint8_t call = rt::string_item::call;
+};
+
+// An expression in postfix form, numeric (Num) or string (Str); encode() adds the
+// terminator.
+template <typename Self, typename Items>
+class Expression {
+public:
+    static Self var(std::uint16_t index);
+    static Self elem(std::uint16_t array, const Num& subscript);
+    // A function call: group, code, then each argument's complete encoding.
+    static Self call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args = {});
+    static Self call(rt::Opcode function, std::initializer_list<Bytes> args = {}) {
+        return call(function.group, function.code, args);
+    }
+    static Self raw(Bytes items);  // items exactly as given
+
+    Self& then(const Self& other);  // append other's items
+    Self& op(std::uint8_t code);    // append an operator code
+    const Bytes& items() const { return items_; }
+    Bytes encode() const;  // items and the terminator
+
+protected:
+    Bytes items_;
+};
+
+// A numeric expression.
+class Num : public Expression<Num, NumericItems> {
 public:
     Num() = default;
     static Num i32(std::int32_t v);
@@ -46,19 +86,6 @@ public:
     static Num f32(float v);
     static Num f64(double v);
     static Num f80(long double v);
-    static Num var(std::uint16_t index);
-    static Num elem(std::uint16_t array, const Num& subscript);
-    // A function call: group, code, then each argument's complete encoding.
-    static Num call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args = {});
-    static Num raw(Bytes items);  // items exactly as given
-
-    Num& then(const Num& other);        // append other's items
-    Num& op(std::uint8_t code);         // append an operator code
-    const Bytes& items() const { return items_; }
-    Bytes encode() const;               // items + 29
-
-private:
-    Bytes items_;
 };
 
 Num operator+(Num a, const Num& b);
@@ -66,35 +93,26 @@ Num operator-(Num a, const Num& b);
 Num operator*(Num a, const Num& b);
 Num operator/(Num a, const Num& b);
 Num binary(Num a, const Num& b, std::uint8_t op);
-inline Num neg(Num a) { return a.op(45); }  // a single operand and subtraction
+inline Num neg(Num a) { return a.op(rt::numeric_item::subtract); }  // a single operand and subtraction
 
-// A string expression in postfix form; encode() adds the terminator.
-class Str {
+// A string expression.
+class Str : public Expression<Str, StringItems> {
 public:
     Str() = default;
     static Str lit(std::string_view text);
-    static Str var(std::uint16_t index);
-    static Str elem(std::uint16_t array, const Num& subscript);
-    static Str call(std::uint8_t group, std::uint8_t code, std::initializer_list<Bytes> args = {});
-    static Str raw(Bytes items);
-
-    Str& then(const Str& other);
-    Str& op(std::uint8_t code);
-    const Bytes& items() const { return items_; }
-    Bytes encode() const;
-
-private:
-    Bytes items_;
 };
 
-Str operator+(Str a, const Str& b);   // join (44)
-Str compare(Str a, const Str& b, std::uint8_t op);  // 50..55
+Str operator+(Str a, const Str& b);                 // join
+Str compare(Str a, const Str& b, std::uint8_t op);  // string_item::equal to less_equal
+
+extern template class Expression<Num, NumericItems>;
+extern template class Expression<Str, StringItems>;
 
 // DIM operands after the type code, for statements and in-line declarations.
 class Dim {
 public:
     static Dim string(std::uint16_t index, const Num& length = Num());
-    static Dim numeric(std::uint16_t index, bool reset = false);  // type 11 or 12
+    static Dim numeric(std::uint16_t index, bool reset = false);  // numeric_reset or numeric_keep
     static Dim numeric_array(std::uint16_t index, const Num& a, const Num& b);
     static Dim string_array(std::uint16_t index, const Num& a, const Num& b, const Num& length = Num());
     const Bytes& bytes() const { return bytes_; }  // from the type code on
@@ -110,7 +128,7 @@ public:
     static Ref string(std::uint16_t index) { return scalar(kString, index); }
     static Ref numeric_element(std::uint16_t array, const Num& subscript);
     static Ref string_element(std::uint16_t array, const Num& subscript);
-    Ref& declared(const Dim& dim);  // prepends 33 0 2 and the DIM operands
+    Ref& declared(const Dim& dim);  // prepends the declaration marker, DIM's code and the operands
     const Bytes& bytes() const { return bytes_; }
 
 private:
@@ -123,6 +141,7 @@ public:
     Program& raw(const Bytes& bytes);
     Program& byte(std::uint8_t b);
     Program& statement(std::uint8_t group, std::uint8_t code);
+    Program& statement(rt::Opcode op) { return statement(op.group, op.code); }
 
     // Console.
     Program& print(const Str& text);                 // 00 01 20 ...
