@@ -1,0 +1,39 @@
+// tlc's compiler as a library: source text in, code and DATA area out, or diagnostics.
+//
+//   tlc::Result r = tlc::compile(text, "prog.bas");
+//   if (!r.ok) std::cerr << r.diagnostics;
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/bytecode/encoder.h"
+
+namespace tlc {
+
+// One statement of the listing: where its code starts and the source line it came from.
+struct ListingEntry {
+    std::size_t offset;  // from the first code byte
+    int line;            // 1-based source line
+};
+
+struct Result {
+    bool ok = false;
+    bc::Bytes code;
+    bc::Bytes data;
+    std::vector<ListingEntry> listing;
+    std::string diagnostics;  // every error, GCC-style, in source order
+    int error_count = 0;
+};
+
+// Sources beyond this size are refused (a compile stays bounded in time and memory).
+inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
+
+Result compile(std::string_view source, const std::string& file_name);
+
+// The listing as text: one line per statement, "OFFSET LINE: source text".
+std::string format_listing(const Result& result, std::string_view source);
+
+}  // namespace tlc

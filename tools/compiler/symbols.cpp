@@ -1,0 +1,141 @@
+// Variables, arrays and their indices in the runtime's tables. A name's type comes
+// from its suffix, or from a DIM AS that precedes every use of the name.
+#include "tools/compiler/internal.h"
+
+namespace tlc {
+
+namespace {
+
+constexpr std::uint16_t kScalars = 2000;
+constexpr std::uint16_t kArrays = 100;
+
+bool has_suffix(const std::string& name) {
+    char c = name.empty() ? 0 : name.back();
+    return c == '$' || c == '%' || c == '&' || c == '!' || c == '#';
+}
+
+std::string bare(const std::string& name) { return has_suffix(name) ? name.substr(0, name.size() - 1) : name; }
+
+struct TypeName {
+    const char* name;
+    std::uint8_t type;
+};
+
+const TypeName kTypes[] = {
+    {"INTEGER", rt::type_code::i16}, {"LONG", rt::type_code::i32},  {"SINGLE", rt::type_code::f32},
+    {"DOUBLE", rt::type_code::f64},  {"BYTE", rt::type_code::u8},   {"WORD", rt::type_code::u16},
+    {"DWORD", rt::type_code::u32},   {"EXTENDED", rt::type_code::f80}, {"STRING", rt::type_code::string},
+};
+
+}  // namespace
+
+std::uint8_t type_of_name(const std::string& type) {
+    for (const TypeName& t : kTypes)
+        if (type == t.name) return t.type;
+    return 0;
+}
+
+std::uint8_t Compiler::suffix_type(char suffix) const {
+    switch (suffix) {
+        case '$': return rt::type_code::string;
+        case '%': return rt::type_code::i16;
+        case '&': return rt::type_code::i32;
+        case '!': return rt::type_code::f32;
+        default: return rt::type_code::f64;
+    }
+}
+
+std::uint16_t Compiler::new_index(bool is_string, bool array, const Token& at) {
+    std::uint16_t& used = array ? (is_string ? str_arrays_ : num_arrays_) : (is_string ? strings_ : numbers_);
+    std::uint16_t limit = array ? kArrays : kScalars;
+    if (used >= limit)
+        fail(at, std::string("too many ") + (is_string ? "string " : "numeric ") + (array ? "arrays" : "variables") +
+                     " (the runtime holds " + std::to_string(limit) + ")");
+    if (is_string && !array) string_lengths_.push_back(0);
+    return used++;
+}
+
+Scalar& Compiler::scalar(const std::string& name, const Token& at) {
+    auto d = declared_.find(bare(name));
+    if (d != declared_.end()) {
+        Scalar& s = scalars_.at(d->second);
+        if (has_suffix(name) && suffix_type(name.back()) != s.type && !(name.back() == '$' && s.is_string))
+            fail(at, "the suffix of " + name + " disagrees with the type its DIM AS gave " + bare(name));
+        return s;
+    }
+    auto it = scalars_.find(name);
+    if (it != scalars_.end()) return it->second;
+    Scalar s;
+    s.type = has_suffix(name) ? suffix_type(name.back()) : rt::type_code::f64;
+    s.is_string = s.type == rt::type_code::string;
+    s.index = new_index(s.is_string, false, at);
+    return scalars_.emplace(name, s).first->second;
+}
+
+Scalar& Compiler::hidden_number(const std::string& name) {
+    auto it = scalars_.find(name);
+    if (it != scalars_.end()) return it->second;
+    Scalar s;
+    s.index = new_index(false, false, peek());
+    return scalars_.emplace(name, s).first->second;
+}
+
+Scalar& Compiler::hidden_string(const std::string& name) {
+    auto it = scalars_.find(name);
+    if (it != scalars_.end()) return it->second;
+    Scalar s;
+    s.is_string = true;
+    s.type = rt::type_code::string;
+    s.index = new_index(true, false, peek());
+    return scalars_.emplace(name, s).first->second;
+}
+
+void Compiler::declare_scalar(const std::string& name, const std::string& type, std::uint32_t length, const Token& at) {
+    std::uint8_t code = type_of_name(type);
+    std::string base = bare(name);
+    if (has_suffix(name) && suffix_type(name.back()) != code)
+        fail(at, "the suffix of " + name + " disagrees with AS " + type);
+    if (declared_.count(base)) fail(at, base + " is declared twice");
+    if (constants_.count(base) || constants_.count(name)) fail(at, base + " is a constant");
+    for (const char* form : {"", "$", "%", "&", "!", "#"}) {
+        std::string key = base + form;
+        auto it = scalars_.find(key);
+        if (it != scalars_.end() && (key == base || suffix_type(key.back()) == code))
+            fail(at, "variable " + key + " used before its DIM AS");
+    }
+    Scalar s;
+    s.type = code;
+    s.is_string = code == rt::type_code::string;
+    s.index = new_index(s.is_string, false, at);
+    if (s.is_string) {
+        s.fixed_length = length;
+        string_lengths_[s.index] = length;
+    }
+    scalars_.emplace(base, s);
+    declared_[base] = base;
+}
+
+const Array* Compiler::find_array(const std::string& name) const {
+    auto it = arrays_.find(name);
+    if (it != arrays_.end()) return &it->second;
+    // An array DIMmed AS STRING may be written with its $.
+    if (has_suffix(name)) {
+        it = arrays_.find(bare(name));
+        if (it != arrays_.end() && it->second.is_string == (name.back() == '$')) return &it->second;
+    }
+    return nullptr;
+}
+
+Array& Compiler::declare_array(const std::string& name, bool is_string, const Token& at) {
+    auto it = arrays_.find(name);
+    if (it != arrays_.end()) {
+        if (it->second.is_string != is_string) fail(at, "array " + name + " was declared with another type");
+        return it->second;  // a DIM again makes a fresh array in the same place
+    }
+    Array a;
+    a.is_string = is_string;
+    a.index = new_index(is_string, true, at);
+    return arrays_.emplace(name, a).first->second;
+}
+
+}  // namespace tlc
