@@ -23,7 +23,8 @@ Prompt:
 COLOR 7, 0
 COLOR 15, 0: PRINT "<filename>: ";
 COLOR 7, 0
-INPUT path$
+' An empty prompt after a comma prints nothing (a bare INPUT would show "? ").
+INPUT "", path$
 
 IF UCASE$(path$) = "HELP" THEN
     COLOR 13, 0
