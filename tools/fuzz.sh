@@ -4,12 +4,12 @@
 # The working corpora grow in the build directory (seeded from tests/fuzz/corpus);
 # anything found is written to <build>/findings/<target>/ and the script fails.
 # Environment: FUZZ_BUILD (build directory, default build-fuzz), FUZZ_TARGETS
-# (default: interp mp3 picture; a name with no such target is skipped).
+# (default: interp mp3 picture tlc; a name with no such target is skipped).
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
-targets=${FUZZ_TARGETS:-interp mp3 picture}
+targets=${FUZZ_TARGETS:-interp mp3 picture tlc}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 built=""

@@ -180,18 +180,37 @@ void Compiler::str_items(const Expr& e, bc::Str& out) {
 }
 
 // A condition on texts as one string expression: its truth value is the result.
-bc::Str Compiler::condition_str(const Expr& e) {
-    if (depth(e) > kMaxConditionDepth) fail({Tok::End, "", 0, false, e.line, e.col}, "condition too complex: split it");
-    bc::Str out;
+// Each comparison leaves its left text on the string stack, so a condition's peak is
+// the texts its earlier comparisons left plus what the next one needs.
+int Compiler::condition_depth(const Expr& e, int& left) const {
     if (e.op == Op::op_and || e.op == Op::op_or) {
-        out.then(condition_str(*e.args[0]));
-        out.then(condition_str(*e.args[1]));
+        int left_a = 0, left_b = 0;
+        int peak_a = condition_depth(*e.args[0], left_a);
+        int peak_b = condition_depth(*e.args[1], left_b);
+        left = left_a + left_b;
+        return std::max(peak_a, left_a + peak_b);
+    }
+    left = 1;
+    return std::max(depth(*e.args[0]), 1 + depth(*e.args[1]));
+}
+
+bc::Str Compiler::condition_str(const Expr& e) {
+    int left = 0;
+    if (condition_depth(e, left) > kMaxConditionDepth) fail({Tok::End, "", 0, false, e.line, e.col}, "condition too complex: split it");
+    bc::Str out;
+    condition_items(e, out);
+    return out;
+}
+
+void Compiler::condition_items(const Expr& e, bc::Str& out) {
+    if (e.op == Op::op_and || e.op == Op::op_or) {
+        condition_items(*e.args[0], out);
+        condition_items(*e.args[1], out);
     } else {
         str_items(*e.args[0], out);
         str_items(*e.args[1], out);
     }
     out.op(string_code(e.op));
-    return out;
 }
 
 void Compiler::jump_unless(const Expr& cond, const std::string& target) {

@@ -29,11 +29,12 @@ struct Result {
 };
 
 // Sources beyond this size are refused (a compile stays bounded in time and memory).
-inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
+inline constexpr std::size_t kMaxSourceBytes = 4u << 20;
 
 Result compile(std::string_view source, const std::string& file_name);
 
-// The listing as text: one line per statement, "OFFSET LINE: source text".
+// The listing as text: one line per statement, "OFFSET LINE: source text", the offset
+// in hexadecimal as tlist shows it.
 std::string format_listing(const Result& result, std::string_view source);
 
 }  // namespace tlc

@@ -1,5 +1,6 @@
-// Expressions to trees, with QBasic's precedence, type checks and folding of
+// Expressions to trees, with BASIC's usual precedence, type checks and folding of
 // constant operands. The built-in functions' table is here too.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,11 +144,15 @@ const Function* find_function(const std::string& name) {
     return nullptr;
 }
 
-bool is_string_condition(const Expr& e) {
-    if (e.kind != Ex::binary) return false;
-    if (is_comparison(e.op)) return e.args[0]->is_string;
-    if (e.op == Op::op_and || e.op == Op::op_or) return is_string_condition(*e.args[0]) && is_string_condition(*e.args[1]);
-    return false;
+bool is_string_condition(const Expr& e) { return e.string_condition; }
+
+// Every walk over a tree (code, depth, its release) recurses once per level; long
+// chains of operators are refused before they could exhaust the machine stack.
+void Compiler::set_height(Expr& e, const Token& at) {
+    int h = 0;
+    for (const ExprPtr& a : e.args) h = std::max(h, a->height);
+    e.height = h + 1;
+    if (e.height > kMaxHeight) fail(at, "expression too long: split it");
 }
 
 ExprPtr Compiler::expression() {
@@ -192,8 +197,11 @@ ExprPtr Compiler::binary(Op op, ExprPtr a, ExprPtr b, const Token& at) {
     e->is_string = op == Op::join;
     e->line = at.line;
     e->col = at.col;
+    e->string_condition = (is_comparison(op) && a->is_string) ||
+                          ((op == Op::op_and || op == Op::op_or) && a->string_condition && b->string_condition);
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
+    set_height(*e, at);
     return e;
 }
 
@@ -237,6 +245,7 @@ ExprPtr Compiler::parse_not() {
     e->line = at.line;
     e->col = at.col;
     e->args.push_back(std::move(operand));
+    set_height(*e, at);
     return e;
 }
 
@@ -306,6 +315,7 @@ ExprPtr Compiler::parse_unary() {
     e->line = at.line;
     e->col = at.col;
     e->args.push_back(std::move(operand));
+    set_height(*e, at);
     return e;
 }
 
@@ -361,6 +371,7 @@ ExprPtr Compiler::parse_name(const Token& name) {
         e->args.push_back(numeric_expression());
         if (at_op(",")) fail_here("arrays have one dimension");
         expect_op(")");
+        set_height(*e, name);
         return e;
     }
     const Scalar& s = scalar(name.text, name);
@@ -413,6 +424,7 @@ ExprPtr Compiler::call(const Function& fn, const Token& name) {
     }
     // Arguments left out: RND is RND(0), a fraction; MID$ without a count takes the rest.
     if (given < shapes.size()) e->args.push_back(number_node(fn.code.code == fn_MID.code && fn.returns_string ? 65535 : 0, name));
+    set_height(*e, name);
     return e;
 }
 

@@ -93,6 +93,8 @@ struct Expr {
     const Function* fn = nullptr;
     std::vector<std::unique_ptr<Expr>> args;  // operands, subscript, arguments
     int line = 0, col = 0;
+    int height = 1;                // of the tree: bounds every walk over it
+    bool string_condition = false;  // see is_string_condition
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -193,6 +195,8 @@ private:
     ExprPtr parse_name(const Token& name);
     ExprPtr call(const Function& fn, const Token& name);
     ExprPtr binary(Op op, ExprPtr a, ExprPtr b, const Token& at);
+    void set_height(Expr& e, const Token& at);
+    void condition_items(const Expr& e, bc::Str& out);
 
     // --- code of expressions (codegen.cpp)
     bc::Num num(const Expr& e);
@@ -203,6 +207,7 @@ private:
     bc::Num literal(double v) const;
     bc::Bytes argument(const Expr& e, char shape);
     int depth(const Expr& e) const;
+    int condition_depth(const Expr& e, int& left) const;
     void check_depth(const Expr& e);
     // A condition: jump to target when it is false, or when it is true.
     void jump_unless(const Expr& cond, const std::string& target);
@@ -259,6 +264,7 @@ private:
     void color_statement();
     void graphics_statement(const std::string& word);
     void goto_statement(bool gosub);
+    void on_statement();
     void push_block(OpenBlock b);
     std::vector<ExprPtr> optional_operands(std::size_t count);
     ExprPtr selector(const OpenBlock& b, const Token& at);
@@ -293,6 +299,7 @@ private:
     int if_nesting_ = 0;      // one-line IFs inside one-line IFs, bounded
 
     static constexpr int kMaxNesting = 200;
+    static constexpr int kMaxHeight = 1000;  // operators in a chain, with the nesting
     static constexpr std::size_t kMaxBlocks = 250;
 };
 

@@ -2,7 +2,6 @@
 // and its code generated at once; an error abandons the statement and the parse goes
 // on at the next one.
 #include <algorithm>
-#include <cstdio>
 
 #include "tools/compiler/internal.h"
 
@@ -14,7 +13,7 @@ namespace {
 const char* const kKeywords[] = {
     "AND", "AS", "BINARY", "CASE", "CIRCLE", "CLOSE", "CLS", "COLOR", "CONST", "DATA", "DIM", "DO", "ELSE",
     "ELSEIF", "END", "EXIT", "FOR", "GET", "GOSUB", "GOTO", "IF", "INPUT", "IS", "KILL", "LET", "LINE",
-    "LOCATE", "LOOP", "MOD", "MP3PLAY", "MP3REWIND", "MP3STEP", "MP3STOP", "NEXT", "NOT", "OPEN", "OR", "PAINT",
+    "LOCATE", "LOOP", "MOD", "MP3PLAY", "MP3REWIND", "MP3STEP", "MP3STOP", "NEXT", "NOT", "ON", "OPEN", "OR", "PAINT",
     "PICTURE", "PRINT", "PSET", "PUT", "RANDOMIZE", "READ", "REDIM", "RESTORE", "RETURN", "SCREEN", "SEEK",
     "SELECT", "SHARED", "SHELL", "SLEEP", "STEP", "STOP", "SWAP", "SYSTEM", "THEN", "TO", "UNTIL", "WEND",
     "WHILE", "XOR",
@@ -69,7 +68,7 @@ std::string Compiler::expect_name() {
 bool Compiler::at_statement_end() const {
     const Token& t = peek();
     return t.kind == Tok::Newline || t.kind == Tok::End || (t.kind == Tok::Op && t.text == ":") ||
-           (t.kind == Tok::Name && t.text == "ELSE");
+           (if_nesting_ > 0 && t.kind == Tok::Name && t.text == "ELSE");
 }
 
 void Compiler::fail(const Token& at, std::string message) {
@@ -99,7 +98,8 @@ void Compiler::parse_line() {
             define_label(first.text, first);
         }
         next();
-    } else if (first.kind == Tok::Name && !is_keyword(first.text) && peek(1).kind == Tok::Op && peek(1).text == ":") {
+    } else if (first.kind == Tok::Name && !is_keyword(first.text) && !find_function(first.text) &&
+               peek(1).kind == Tok::Op && peek(1).text == ":") {
         define_label(first.text, first);
         next();
         next();
@@ -115,7 +115,7 @@ void Compiler::statements_until_line_end() {
     for (;;) {
         while (accept_op(":")) {
         }
-        if (peek().kind == Tok::Newline || peek().kind == Tok::End || at_word("ELSE")) return;
+        if (peek().kind == Tok::Newline || peek().kind == Tok::End || (if_nesting_ > 0 && at_word("ELSE"))) return;
         try {
             statement();
             if (!at_statement_end()) fail_here("expected the end of the statement");
@@ -170,12 +170,17 @@ void Compiler::statement() {
         return print_statement();
     }
     if (t.kind != Tok::Name) fail(t, "expected a statement");
+    if (!blocks_.empty() && blocks_.back().kind == Block::select_block && !blocks_.back().seen_case &&
+        t.text != "CASE" && t.text != "END")
+        fail(t, "a statement between SELECT CASE and its first CASE");
     if (!is_keyword(t.text)) {
         if (t.text == "MP3POLL") {
             next();
             body_.statement(rt::code::stmt_MP3POLL.group, rt::code::stmt_MP3POLL.code);
             return;
         }
+        if (!(peek(1).kind == Tok::Op && (peek(1).text == "=" || peek(1).text == "(")))
+            fail(t, "unknown statement " + t.text);
         return assignment();
     }
     Token word = next();
@@ -201,6 +206,7 @@ void Compiler::statement() {
     if (w == "SELECT") return select_statement(word);
     if (w == "CASE") return case_statement(word);
     if (w == "GOTO") return goto_statement(false);
+    if (w == "ON") return on_statement();
     if (w == "GOSUB") return goto_statement(true);
     if (w == "RETURN") {
         if (!at_statement_end()) fail_here("RETURN to a label is not supported");
@@ -260,71 +266,6 @@ void Compiler::statement() {
         w == "MP3PLAY" || w == "MP3STOP" || w == "MP3REWIND" || w == "MP3STEP")
         return graphics_statement(w);
     fail(word, w + " cannot start a statement");
-}
-
-// --- the whole compile
-
-Compiler::Compiler(std::string_view source, const std::string& file_name)
-    : source_(source), diag_(source, file_name) {}
-
-Result Compiler::run() {
-    Result r;
-    if (source_.size() > kMaxSourceBytes) {
-        diag_.error(1, 1, "source file too large (over " + std::to_string(kMaxSourceBytes >> 20) + " MiB)");
-    } else {
-        tokens_ = lex(source_, diag_);
-        parse_program();
-        for (const auto& [key, at] : label_uses_)
-            if (!labels_.count(key)) diag_.error(at.line, at.col, "unknown label " + key);
-    }
-    r.error_count = diag_.count();
-    if (r.error_count > 0) {
-        r.diagnostics = diag_.render();
-        return r;
-    }
-    body_.end();
-    // Every scalar gets its storage before the first statement.
-    bc::Program prologue;
-    for (std::uint16_t i = 0; i < numbers_; ++i) prologue.dim(bc::Dim::numeric(i));
-    for (std::uint16_t i = 0; i < strings_; ++i) {
-        std::uint32_t len = string_lengths_[i];
-        prologue.dim(len ? bc::Dim::string(i, bc::Num::i32(std::int32_t(len))) : bc::Dim::string(i));
-    }
-    bc::Bytes code = prologue.finish();
-    bc::append(code, body_.finish());
-    r.code = std::move(code);
-    r.data = std::move(data_);
-    for (ListingEntry& e : listing_) e.offset += prologue.size();
-    r.listing = std::move(listing_);
-    r.ok = true;
-    return r;
-}
-
-Result compile(std::string_view source, const std::string& file_name) {
-    Compiler c(source, file_name);
-    return c.run();
-}
-
-std::string format_listing(const Result& result, std::string_view source) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start <= source.size()) {
-        std::size_t end = source.find('\n', start);
-        if (end == std::string_view::npos) end = source.size();
-        std::string_view l = source.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        lines.push_back(l);
-        start = end + 1;
-    }
-    std::string out;
-    char buf[32];
-    for (const ListingEntry& e : result.listing) {
-        std::snprintf(buf, sizeof buf, "%06zx %5d: ", e.offset, e.line);
-        out += buf;
-        if (e.line >= 1 && std::size_t(e.line) <= lines.size()) out.append(lines[std::size_t(e.line) - 1]);
-        out += "\n";
-    }
-    return out;
 }
 
 }  // namespace tlc
