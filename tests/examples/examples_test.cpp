@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "graphics/allegro_screen.h"
@@ -149,10 +148,12 @@ TEST(Examples, GuessEndsAfterSevenWrongTries) {
     // Always 1: wrong every time unless the number is 1.
     const auto r = testkit::run_image(compile("guess"), "1\n1\n1\n1\n1\n1\n1\n");
     EXPECT_EQ(r.status, 0);
-    std::smatch m;
-    if (std::regex_search(r.out, m, std::regex("Out of tries. The number was (\\d+)\\.\r\n$"))) {
+    const std::string out_of_tries = "Out of tries. The number was ";
+    if (const std::size_t p = r.out.find(out_of_tries); p != std::string::npos) {
         EXPECT_EQ(count(r.out, "Too low.\r\n"), 7);
-        const int secret = std::stoi(m[1]);
+        const std::string tail = r.out.substr(p + out_of_tries.size());
+        const int secret = std::atoi(tail.c_str());
+        EXPECT_EQ(tail, std::to_string(secret) + ".\r\n");
         EXPECT_GE(secret, 2);
         EXPECT_LE(secret, 100);
     } else {
