@@ -1,24 +1,27 @@
 #!/bin/bash
 # Interpreter benchmarks, side by side with the peers, in one run:
 #   1. three loops (numeric FOR, string append + LEFT$ + MID$, GOSUB/RETURN) on this
-#      runtime, bwbasic, yabasic, brandy and python3: iterations per second, net of
-#      each interpreter's own start-up, and each one's ratio to the fastest peer;
+#      runtime (hand-encoded, and compiled from source by tlc), bwbasic, yabasic,
+#      brandy and python3: iterations per second, net of each interpreter's own
+#      start-up, and each one's ratio to the fastest peer;
 #   2. jumps in programs larger than the program stream's buffer: ns per jump by size;
 #   3. start-up of an END-only program against a trivial C++ program linked with the
 #      same libraries;
 #   4. instructions per iteration of this runtime's loops, counted by callgrind
-#      (steady where wall-clock times are not, on a busy machine).
+#      (steady where wall-clock times are not, on a busy machine);
+#   5. compile speed: tlc on generated programs of 5,000, 20,000 and 80,000 lines.
 # Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
 # Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
-# default 5), SECTIONS (any of "loops jumps startup instructions", default all).
+# default 5), SECTIONS (any of "loops jumps startup instructions compile", default all).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench-run}
 RUNS=${RUNS:-5}
 SCALE=${1:-1}
-SECTIONS=${SECTIONS:-loops jumps startup instructions}
+SECTIONS=${SECTIONS:-loops jumps startup instructions compile}
 PEERS_SRC=$ROOT/bench/interp/peers
+TLC_SRC=$ROOT/bench/interp/tlc
 
 # --- the peers: Debian packages, installed here only when missing (benchmark-only,
 # so they are not in tools/install-deps.sh).
@@ -42,6 +45,8 @@ PYTHON=python3
 # --- this runtime, built for speed.
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target tlrun make_loops trivial >/dev/null
+TLC=$BUILD/tools/compiler/tlc
+cmake --build "$BUILD" -j"$(nproc)" --target tlc >/dev/null 2>&1 || echo "tlc did not build (its rows are skipped)"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -70,6 +75,14 @@ make_peer() {  # loop ext count -> path
   echo "$path"
 }
 
+# The same loop in the source language, compiled by tlc into an image.
+make_tlc() {  # loop count -> image path
+  local src="$WORK/tlc-$1-$2.bas" img="$WORK/tlc-$1-$2"
+  sed -e "s/@N@/$2/g" "$TLC_SRC/$1.bas" >"$src"
+  "$TLC" "$src" -o "$img" --runtime "$BUILD/runtime/tlrun" >/dev/null
+  echo "$img"
+}
+
 # The result a run printed: its last non-empty line (brandy writes it to a file).
 result_of() {  # runner
   if [ "$1" = brandy ]; then cat "$WORK/bbc.out" 2>/dev/null; else grep -v '^[[:space:]]*$' "$WORK/out" | tail -n 1; fi
@@ -86,7 +99,7 @@ check() {  # got expected
 # Runner commands: how each interpreter runs a program file.
 run_cmd() {  # runner file
   case $1 in
-    tlrun) echo "$2" ;;
+    tlrun | tlc) echo "$2" ;;
     bwbasic) echo "bwbasic $2" ;;
     yabasic) echo "yabasic $2" ;;
     brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $2" ;;
@@ -97,10 +110,10 @@ ext_of() {
   case $1 in bwbasic) echo bas ;; yabasic) echo yab ;; brandy) echo bbc ;; python3) echo py ;; python3-locals) echo fn.py ;; esac
 }
 have() {
-  case $1 in tlrun) return 0 ;; python3 | python3-locals) command -v "$PYTHON" >/dev/null ;; *) command -v "$1" >/dev/null ;; esac
+  case $1 in tlrun) return 0 ;; tlc) [ -x "$TLC" ] ;; python3 | python3-locals) command -v "$PYTHON" >/dev/null ;; *) command -v "$1" >/dev/null ;; esac
 }
 
-RUNNERS="tlrun brandy yabasic python3 python3-locals bwbasic"
+RUNNERS="tlrun tlc brandy yabasic python3 python3-locals bwbasic"
 declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000)
 declare -A RATE
 
@@ -108,7 +121,11 @@ declare -A RATE
 declare -A START
 for r in $RUNNERS; do
   have "$r" || continue
-  if [ "$r" = tlrun ]; then f="$WORK/img/end"; else f=$(make_peer empty "$(ext_of "$r")" 0); fi
+  case $r in
+    tlrun) f="$WORK/img/end" ;;
+    tlc) f=$(make_tlc empty 0) ;;
+    *) f=$(make_peer empty "$(ext_of "$r")" 0) ;;
+  esac
   # shellcheck disable=SC2046
   START[$r]=$(best_ns $(run_cmd "$r" "$f"))
 done
@@ -135,11 +152,11 @@ for r in $RUNNERS; do
       string) expect=xxxxxxxxx ;;
       gosub) expect=$n ;;
     esac
-    if [ "$r" = tlrun ]; then
-      f="$WORK/img/$loop"
-    else
-      f=$(make_peer "$loop" "$(ext_of "$r")" "$n")
-    fi
+    case $r in
+      tlrun) f="$WORK/img/$loop" ;;
+      tlc) f=$(make_tlc "$loop" "$n") ;;
+      *) f=$(make_peer "$loop" "$(ext_of "$r")" "$n") ;;
+    esac
     FILE[$r,$loop]=$f EXPECT[$r,$loop]=$expect N[$r,$loop]=$n BEST[$r,$loop]=0
     CASES="$CASES $r,$loop"
   done
@@ -188,13 +205,20 @@ echo "ratio of this runtime to the fastest peer:"
 for loop in numeric string gosub; do
   best=0 who=""
   for r in $RUNNERS; do
-    [ "$r" = tlrun ] && continue
+    case $r in tlrun | tlc) continue ;; esac
     v=${RATE[$r,$loop]:-0}
     if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
   done
   ours=${RATE[tlrun,$loop]:-0}
   if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
     printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
+  fi
+done
+echo "compiled by tlc against hand-encoded:"
+for loop in numeric string gosub; do
+  ours=${RATE[tlrun,$loop]:-0} compiled=${RATE[tlc,$loop]:-0}
+  if [ "$ours" -gt 0 ] && [ "$compiled" -gt 0 ]; then
+    printf "  %-8s %.2fx\n" "$loop" "$(awk -v a="$compiled" -v b="$ours" 'BEGIN { print a / b }')"
   fi
 done
 
@@ -254,8 +278,37 @@ if command -v valgrind >/dev/null; then
     n=$((COUNT[$loop] / SCALE / 10))
     printf "  %-8s %8.0f\n" "$loop" "$(awk -v t="$(count "$WORK/cg/$loop")" -v b="$base" -v n="$n" 'BEGIN { print (t - b) / n }')"
   done
+  if [ -x "$TLC" ]; then
+    cbase=$(count "$(make_tlc empty 0)")
+    for loop in numeric string gosub; do
+      n=$((COUNT[$loop] / SCALE / 10))
+      printf "  %-8s %8.0f  (compiled by tlc)\n" "$loop" "$(awk -v t="$(count "$(make_tlc "$loop" "$n")")" -v b="$cbase" -v n="$n" 'BEGIN { print (t - b) / n }')"
+    done
+  fi
   printf "  %-8s %8s instructions in all\n" "END only" "$base"
 else
   echo "  (valgrind is not installed)"
+fi
+fi
+
+if section compile; then
+echo
+echo "== compile speed: tlc on generated programs (bench/compile/make_program.sh; best of $RUNS)"
+if [ -x "$TLC" ]; then
+  printf "%-8s %10s %14s %12s\n" lines ms "lines/s" "image KiB"
+  for lines in 5000 20000 80000; do
+    sh "$ROOT/bench/compile/make_program.sh" "$lines" >"$WORK/gen-$lines.bas"
+    got=$(wc -l <"$WORK/gen-$lines.bas")
+    t=$(best_ns "$TLC" "$WORK/gen-$lines.bas" -o "$WORK/gen-$lines" --runtime "$BUILD/runtime/tlrun")
+    if [ ! -x "$WORK/gen-$lines" ]; then
+      printf "%-8s %10s\n" "$got" "FAILED"
+      continue
+    fi
+    size=$(( ($(stat -c %s "$WORK/gen-$lines") - $(stat -c %s "$BUILD/runtime/tlrun")) / 1024 ))
+    printf "%-8s %10.1f %14.0f %12s\n" "$got" "$(awk -v t="$t" 'BEGIN { print t / 1e6 }')" \
+      "$(awk -v t="$t" -v n="$got" 'BEGIN { print n / (t / 1e9) }')" "$size"
+  done
+else
+  echo "  (tlc is not built)"
 fi
 fi

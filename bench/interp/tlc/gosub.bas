@@ -1,0 +1,2 @@
+S = 0: FOR I = 1 TO @N@: GOSUB 100: NEXT: PRINT S: END
+100 S = S + 1: RETURN
