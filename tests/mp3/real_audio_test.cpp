@@ -399,24 +399,26 @@ public:
         return true;
     }
     void send(const std::string& keys) { [[maybe_unused]] ssize_t n = write(in_, keys.data(), keys.size()); }
-    // Waits for it to end by itself; a child still running after the guard is killed
-    // and reported as hung (status -1, no signal).
+    // Waits for it to end by itself; one still running after 20 s counts as hung: it
+    // is killed and reported with status -1 and no signal.
     testkit::ProcessResult finish() {
         testkit::ProcessResult r;
-        while (read_some(30000)) {
-        }
         int status = 0;
-        for (int i = 0; i < 3000 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
-        if (waitpid(pid_, &status, WNOHANG) == 0) {
+        pid_t ended = 0;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard)
+            if (!read_some(100)) usleep(10000);  // at the end of its output: wait for the exit
+        if (ended == 0) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            r.out = output_;
-            return r;
+            waitpid(pid_, nullptr, 0);
+        } else if (WIFEXITED(status)) {
+            r.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            r.signal = WTERMSIG(status);
         }
         pid_ = -1;
-        if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+        while (read_some(0)) {
+        }
         r.out = output_;
         return r;
     }
