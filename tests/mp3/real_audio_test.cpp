@@ -461,8 +461,8 @@ std::string bind_stalled_player(const std::string& image, const std::string& dat
 }
 
 // A sound device that takes no more samples must not keep the process alive: END and
-// a fatal error end it with their status, SIGTERM and SIGINT by that signal, with the
-// data file on disk, with and without an X display.
+// a fatal error end it with their status, SIGTERM, SIGINT and SIGHUP by that signal,
+// with the data file on disk, with and without an X display.
 TEST(StalledDevice, EveryWayOutEndsTheProcess) {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
@@ -476,6 +476,7 @@ TEST(StalledDevice, EveryWayOutEndsTheProcess) {
         {"fatal error", "f", 0, 1},
         {"SIGTERM", nullptr, SIGTERM, -1},
         {"SIGINT", nullptr, SIGINT, -1},
+        {"SIGHUP", nullptr, SIGHUP, -1},
     };
     int n = 0;
     for (const std::string& d : {std::string(), display.name()}) {
