@@ -31,24 +31,54 @@ void x_input_while_shown() {
 }
 
 constexpr long kPeriodNs = 10 * 1000 * 1000;
+// How long disabling interrupts waits for a background call in progress to end. A
+// call that takes longer is a sound device that stopped taking samples; the caller
+// goes on rather than hang with it.
+constexpr long kDisableWaitNs = 10 * kPeriodNs;
 constexpr int kMaxFunctions = 16;
 
-// Recursive, so that a background function may itself disable interrupts.
-pthread_mutex_t lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-pthread_cond_t enabled = PTHREAD_COND_INITIALIZER;  // signalled when interrupts come back on
-pthread_cond_t wake = PTHREAD_COND_INITIALIZER;     // signalled to end the thread early
+// The lock guards the state below; the background functions run without it, so that
+// a function blocked in a device write keeps no one else waiting for the lock.
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t wake = PTHREAD_COND_INITIALIZER;  // the thread's sleep; broadcast on quit, enable, served waiters
+pthread_cond_t idle = PTHREAD_COND_INITIALIZER;  // broadcast when a background call ends
 pthread_t thread;
 bool running = false;
 bool quit = false;
 int disabled = 0;
+int waiting = 0;            // callers that asked for the lock and have not had it yet
+bg_func current = nullptr;  // the function being called, if any
 bg_func functions[kMaxFunctions];
 
-void add_period(timespec& t) {
-    t.tv_nsec += kPeriodNs;
-    if (t.tv_nsec >= 1000000000L) {
+void add_period(timespec& t, long ns) {
+    t.tv_nsec += ns;
+    while (t.tv_nsec >= 1000000000L) {
         t.tv_nsec -= 1000000000L;
         ++t.tv_sec;
     }
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+bool on_background_thread() { return running && pthread_equal(pthread_self(), thread); }
+
+// Takes the lock for a caller other than the thread. The thread starts no call while
+// a caller is waiting for the lock, so a caller is served within one period however
+// long the calls take.
+void enter() {
+    __atomic_add_fetch(&waiting, 1, __ATOMIC_SEQ_CST);
+    pthread_mutex_lock(&lock);
+    if (__atomic_sub_fetch(&waiting, 1, __ATOMIC_SEQ_CST) == 0) pthread_cond_broadcast(&wake);
+}
+
+void leave() { pthread_mutex_unlock(&lock); }
+
+// The thread may call the functions: not ended, not disabled, nobody waiting.
+bool may_call() {
+    while (!quit && (disabled > 0 || __atomic_load_n(&waiting, __ATOMIC_SEQ_CST) > 0)) pthread_cond_wait(&wake, &lock);
+    return !quit;
 }
 
 void* background_thread(void*) {
@@ -56,7 +86,7 @@ void* background_thread(void*) {
     clock_gettime(CLOCK_MONOTONIC, &due);
     pthread_mutex_lock(&lock);
     while (!quit) {
-        add_period(due);
+        add_period(due, kPeriodNs);
         while (!quit && pthread_cond_timedwait(&wake, &lock, &due) == 0) {
         }
         // After a stall (a function blocked, the machine busy) the calls go on a
@@ -64,14 +94,18 @@ void* background_thread(void*) {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         timespec late = due;
-        add_period(late);
-        if (now.tv_sec > late.tv_sec || (now.tv_sec == late.tv_sec && now.tv_nsec > late.tv_nsec)) due = now;
-        while (!quit && disabled > 0) pthread_cond_wait(&enabled, &lock);
-        if (quit) break;
-        // The functions run with the lock held, so that disabling interrupts waits
-        // for a call in progress to end, as the library expects.
-        for (bg_func f : functions)
-            if (f) f(1);
+        add_period(late, kPeriodNs);
+        if (later(now, late)) due = now;
+        for (int i = 0; i < kMaxFunctions && may_call(); ++i) {
+            bg_func f = functions[i];
+            if (!f) continue;
+            current = f;
+            pthread_mutex_unlock(&lock);
+            f(1);
+            pthread_mutex_lock(&lock);
+            current = nullptr;
+            pthread_cond_broadcast(&idle);
+        }
     }
     pthread_mutex_unlock(&lock);
     return nullptr;
@@ -83,11 +117,14 @@ int background_init() {
     pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
     pthread_cond_destroy(&wake);
     pthread_cond_init(&wake, &attr);
+    pthread_cond_destroy(&idle);
+    pthread_cond_init(&idle, &attr);
     pthread_condattr_destroy(&attr);
     for (bg_func& f : functions) f = nullptr;
     _xwin_input_handler = x_input_while_shown;
     quit = false;
     disabled = 0;
+    current = nullptr;
     // The thread takes no signals: they go to the program's own thread.
     sigset_t all, old;
     sigfillset(&all);
@@ -97,19 +134,20 @@ int background_init() {
     return running ? 0 : -1;
 }
 
+// The thread ends after the call in progress, however long that takes: the library
+// unloads the functions' code next. The process end bounds the whole clean-up.
 void background_exit() {
     if (!running) return;
-    pthread_mutex_lock(&lock);
+    enter();
     quit = true;
     pthread_cond_broadcast(&wake);
-    pthread_cond_broadcast(&enabled);
-    pthread_mutex_unlock(&lock);
+    leave();
     pthread_join(thread, nullptr);
     running = false;
 }
 
 int background_register(bg_func f) {
-    pthread_mutex_lock(&lock);
+    enter();
     int result = -1;
     for (bg_func& slot : functions) {
         if (!slot) {
@@ -118,34 +156,45 @@ int background_register(bg_func f) {
             break;
         }
     }
-    pthread_mutex_unlock(&lock);
+    leave();
     return result;
 }
 
+// Once this returns the function is not running and is not called again: its owner
+// frees what it uses next, so a call in progress is waited for to its end.
 int background_unregister(bg_func f) {
-    pthread_mutex_lock(&lock);
+    enter();
     for (bg_func& slot : functions)
         if (slot == f) slot = nullptr;
-    pthread_mutex_unlock(&lock);
+    if (!on_background_thread())
+        while (current == f) pthread_cond_wait(&idle, &lock);
+    leave();
     return 0;
 }
 
 void background_enable() {
-    pthread_mutex_lock(&lock);
-    if (disabled > 0 && --disabled == 0) pthread_cond_broadcast(&enabled);
-    pthread_mutex_unlock(&lock);
+    enter();
+    if (disabled > 0 && --disabled == 0) pthread_cond_broadcast(&wake);
+    leave();
 }
 
 void background_disable() {
-    pthread_mutex_lock(&lock);
+    enter();
     ++disabled;
-    pthread_mutex_unlock(&lock);
+    if (current && !on_background_thread()) {
+        timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        add_period(until, kDisableWaitNs);
+        while (current && pthread_cond_timedwait(&idle, &lock, &until) == 0) {
+        }
+    }
+    leave();
 }
 
 int background_disabled() {
-    pthread_mutex_lock(&lock);
+    enter();
     int d = disabled;
-    pthread_mutex_unlock(&lock);
+    leave();
     return d;
 }
 

@@ -9,4 +9,10 @@ namespace rt {
 bool start_allegro();           // autodetected system (X11 when a display is reachable)
 bool start_allegro_headless();  // no display at all: memory bitmaps only
 
+// Runs Allegro's clean-up (sound driver, display, background thread) on a thread of
+// its own and waits for it at most `seconds`. False when it did not finish by then:
+// a sound device that takes no more samples keeps it waiting for good, and the
+// process must then end without it (_exit). True at once when Allegro is not up.
+bool stop_allegro(double seconds);
+
 }  // namespace rt

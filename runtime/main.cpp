@@ -10,12 +10,16 @@
 
 #include "graphics/screen.h"
 #include "mp3/audio_device.h"
+#include "runtime/allegro_start.h"
 #include "runtime/host_services.h"
 #include "runtime/interpreter.h"
 #include "runtime/real_platform.h"
 #include "runtime/signals.h"
 
 namespace {
+
+// How long the library's clean-up may take at the end of the run.
+constexpr double kCleanUpSeconds = 0.5;
 
 // The path the runtime was started by, when it names a readable file; a bare name
 // was found through PATH, so the kernel's link to the executable is used instead.
@@ -82,10 +86,16 @@ int main(int /*argc*/, char** argv) {
     console->restore();
     std::fflush(stdout);
     if (end.message) std::fprintf(stderr, "%s: %s\n", argv[0], end.message);
+    std::fflush(stderr);
+    // From here on a signal ends the process at once, whatever the clean-up does.
+    rt::restore_default_signal_actions();
     if (end.signal) {
         // End the way the signal would have: the conventional status for the caller.
         signal(end.signal, SIG_DFL);
         raise(end.signal);
     }
+    // The data files are closed and the terminal is given back; a sound device that
+    // does not answer must not keep the process alive for the library's clean-up.
+    if (!rt::stop_allegro(kCleanUpSeconds)) _exit(end.status & 0xFF);
     return end.status & 0xFF;
 }

@@ -13,6 +13,7 @@ namespace rt {
 
 volatile std::sig_atomic_t g_pending_signal = 0;
 volatile std::sig_atomic_t g_continue_count = 0;
+static constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 static int g_wake[2] = {-1, -1};
 static void (*volatile g_stop_hook)() = nullptr;
 
@@ -64,11 +65,17 @@ void install_signal_handlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: blocking reads return so the run can end
     // SIGPIPE too: output into a closed pipe (`prog | head`) ends the run cleanly.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &sa, nullptr);
+    for (int sig : kHandledSignals) sigaction(sig, &sa, nullptr);
     sa.sa_handler = record_continue;
     sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = stop_for_job_control;
     sigaction(SIGTSTP, &sa, nullptr);
+}
+
+void restore_default_signal_actions() {
+    for (int sig : kHandledSignals) signal(sig, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
 }
 
 int signal_wake_fd() { return g_wake[0]; }

@@ -13,6 +13,9 @@ namespace rt {
 
 // Installs the handlers (again, after a library replaced them). Idempotent.
 void install_signal_handlers();
+// Puts the default actions back for the signals the handlers take, once the run is
+// over: a signal then ends a clean-up that does not return.
+void restore_default_signal_actions();
 // Read end of a pipe that becomes readable when a signal arrives; poll it beside
 // the terminal in every blocking wait. -1 before install_signal_handlers().
 int signal_wake_fd();

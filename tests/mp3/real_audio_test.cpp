@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@ namespace {
 
 using bc::Num;
 using bc::Program;
+using bc::Ref;
 using bc::Str;
 
 // An Xvfb server on a display number it picks itself; stopped with the object.
@@ -326,6 +328,176 @@ TEST(AllegroSignals, ASignalDuringPlaybackEndsTheRunQuietly) {
             // ("Shutting down Allegro due to signal") never runs.
             EXPECT_EQ(r.signal, sig) << d << " " << sig;
             EXPECT_EQ(r.err, "") << d << " " << sig;
+        }
+    }
+}
+
+// A FIFO that the test holds open and never reads: a sound device that stops taking
+// samples. Once it is full, the mixer thread is blocked in its write for good.
+class StalledSink {
+public:
+    explicit StalledSink(const std::string& path) : path_(path) {
+        unlink(path.c_str());
+        if (mkfifo(path.c_str(), 0600) == 0) fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+    ~StalledSink() {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_.c_str());
+    }
+    bool ok() const { return fd_ >= 0; }
+    // Waits until the FIFO holds all it can (or the guard runs out).
+    bool wait_until_full() const {
+        const int capacity = fcntl(fd_, F_GETPIPE_SZ);
+        for (int i = 0; i < 3000; ++i) {
+            int held = 0;
+            if (ioctl(fd_, FIONREAD, &held) == 0 && held >= capacity) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A running image with its standard input and output on pipes.
+class Child {
+public:
+    Child(const std::string& image, const std::vector<std::string>& env) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+            execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = out[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) close(in_);
+        if (out_ >= 0) close(out_);
+    }
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+    // Reads its output until `text` shows up; false when the output ends first.
+    bool wait_for_output(const std::string& text) {
+        while (output_.find(text) == std::string::npos)
+            if (!read_some(30000)) return false;
+        return true;
+    }
+    void send(const std::string& keys) { [[maybe_unused]] ssize_t n = write(in_, keys.data(), keys.size()); }
+    // Waits for it to end by itself; one still running after 20 s counts as hung: it
+    // is killed and reported with status -1 and no signal.
+    testkit::ProcessResult finish() {
+        testkit::ProcessResult r;
+        int status = 0;
+        pid_t ended = 0;
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard)
+            if (!read_some(100)) usleep(10000);  // at the end of its output: wait for the exit
+        if (ended == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        } else if (WIFEXITED(status)) {
+            r.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            r.signal = WTERMSIG(status);
+        }
+        pid_ = -1;
+        while (read_some(0)) {
+        }
+        r.out = output_;
+        return r;
+    }
+
+private:
+    // One read of its output, waiting at most `ms`; false at the end of the output
+    // or when nothing came in that time.
+    bool read_some(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buf[512];
+        const ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        output_.append(buf, std::size_t(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string output_;
+};
+
+// Writes a record into a data file, plays a file on a loop and polls until a key
+// comes: "e" ends the program, anything else makes a fatal error (SEEK on a file
+// number that is not open).
+std::string bind_stalled_player(const std::string& image, const std::string& data) {
+    Program p;
+    p.let(bc::kDouble, 0, Num::i32(0x01020304))
+        .open(Num::i32(1), Str::lit(data))
+        .put(Num::i32(1), Num::i32(1), Ref::scalar(bc::kI32, 0));
+    p.statement(4, 0).raw(Str::lit(mp3test::fixture("stereo44.mp3")).encode()).raw(Num::i32(-1).encode());
+    p.print(Str::lit("playing")).line_end();
+    p.label("poll").statement(4, 1).let(1, Str::call(1, 3));
+    p.if_not(compare(Str::var(1), Str::lit(""), 51), "poll");
+    p.if_not(compare(Str::var(1), Str::lit("e"), 50), "fatal").end();
+    p.label("fatal").seek(Num::i32(2), Num::i32(1)).end();
+    const std::string path = testkit::temp_dir() + "/" + image;
+    testkit::bind_to_file(p.finish(), {}, path);
+    return path;
+}
+
+// A sound device that takes no more samples must not keep the process alive: END and
+// a fatal error end it with their status, SIGTERM, SIGINT and SIGHUP by that signal,
+// with the data file on disk, with and without an X display.
+TEST(StalledDevice, EveryWayOutEndsTheProcess) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    struct Case {
+        const char* name;
+        const char* key;  // sent as a key, or nullptr to send the signal
+        int signal;
+        int status;
+    } cases[] = {
+        {"END", "e", 0, 0},
+        {"fatal error", "f", 0, 1},
+        {"SIGTERM", nullptr, SIGTERM, -1},
+        {"SIGINT", nullptr, SIGINT, -1},
+        {"SIGHUP", nullptr, SIGHUP, -1},
+    };
+    int n = 0;
+    for (const std::string& d : {std::string(), display.name()}) {
+        for (const Case& c : cases) {
+            const std::string tag = "stall" + std::to_string(n++);
+            const std::string data = testkit::temp_dir() + "/" + tag + ".dat";
+            const std::string image = bind_stalled_player(tag + ".img", data);
+            StalledSink sink(testkit::temp_dir() + "/" + tag + ".fifo");
+            ASSERT_TRUE(sink.ok());
+            const std::string where = std::string(c.name) + (d.empty() ? " headless" : " with X");
+            Child child(image, child_env(alsa_config(tag + ".conf", testkit::temp_dir() + "/" + tag + ".fifo"), d));
+            ASSERT_TRUE(child.wait_for_output("playing")) << where << ": " << child.output();
+            ASSERT_TRUE(sink.wait_until_full()) << where;
+            if (c.key)
+                child.send(c.key);
+            else
+                kill(child.pid(), c.signal);
+            const testkit::ProcessResult r = child.finish();
+            EXPECT_EQ(r.status, c.status) << where << ": " << r.out;
+            EXPECT_EQ(r.signal, c.signal) << where << ": " << r.out;
+            EXPECT_EQ(testkit::read_file(data), (bc::Bytes{4, 3, 2, 1})) << where;
         }
     }
 }
