@@ -3,6 +3,8 @@
 // an X display of our own and without one; the capture must hold the whole file.
 // The plugin writes into a FIFO read at the pace of real playback, so the program
 // has the time of a real stream half between polls even on a loaded machine.
+// A FIFO that is never read stands for a device that stops taking samples: every
+// way out of the program must still end the process.
 
 #include <gtest/gtest.h>
 
