@@ -9,7 +9,8 @@
 #   3. start-up of an END-only program against a trivial C++ program linked with the
 #      same libraries;
 #   4. instructions per iteration of this runtime's loops, counted by callgrind
-#      (steady where wall-clock times are not, on a busy machine);
+#      (steady where wall-clock times are not, on a busy machine), and of a fourth
+#      loop with LEN of a variable in a numeric assignment;
 #   5. compile speed: tlc on generated programs of 5,000, 20,000 and 80,000 lines.
 # Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
 # Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
@@ -126,7 +127,7 @@ RUNNERS="tlrun before tlc brandy yabasic python3 python3-locals lua5.4 lua5.4-lo
 # References, shown beside the peers but not counted as the fastest peer.
 REFERENCES="lua5.4 lua5.4-locals"
 is_reference() { case " $REFERENCES " in *" $1 "*) return 0 ;; esac; return 1; }
-declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000)
+declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000 [len]=1000000)
 declare -A RATE
 
 # Start-up of each interpreter on an empty program, subtracted from its loop times.
@@ -313,7 +314,7 @@ if command -v valgrind >/dev/null; then
   "$BUILD/bench/interp/make_loops" "$BUILD/runtime/tlrun" "$WORK/cg" $((SCALE * 10)) >/dev/null
   count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null | awk '/refs:/ { gsub(",", "", $NF); print $NF }'; }
   base=$(count "$WORK/cg/end")
-  for loop in numeric string gosub; do
+  for loop in numeric string gosub len; do
     n=$((COUNT[$loop] / SCALE / 10))
     printf "  %-8s %8.0f\n" "$loop" "$(awk -v t="$(count "$WORK/cg/$loop")" -v b="$base" -v n="$n" 'BEGIN { print (t - b) / n }')"
   done
@@ -328,7 +329,7 @@ if command -v valgrind >/dev/null; then
     mkdir -p "$WORK/cg-before"
     "$BUILD/bench/interp/make_loops" "$TLRUN_BEFORE" "$WORK/cg-before" $((SCALE * 10)) >/dev/null
     bbase=$(count "$WORK/cg-before/end")
-    for loop in numeric string gosub; do
+    for loop in numeric string gosub len; do
       n=$((COUNT[$loop] / SCALE / 10))
       printf "  %-8s %8.0f  (before)\n" "$loop" "$(awk -v t="$(count "$WORK/cg-before/$loop")" -v b="$bbase" -v n="$n" 'BEGIN { print (t - b) / n }')"
     done

@@ -232,7 +232,7 @@ constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator
 // takes, or 0 for any other call and where the function would not read the scalar
 // where it lies (a text long enough to be measured against the limits, or nested
 // too deep: the function's argument is read one level deeper than the expression).
-[[gnu::always_inline]] inline int scalar_text_call(const Runtime& rt, const std::uint8_t* p, double& v) {
+[[gnu::noinline]] inline int scalar_text_call(const Runtime& rt, const std::uint8_t* p, double& v) {
     static_assert(code::fn_LEN.group == 0 && code::fn_ASC.group == 0);
     if (p[0] != code::fn_LEN.group || p[2] != string_item::variable || p[5] != marker::terminator ||
         rt.eval_depth + 1 >= kMaxEvalDepth)
