@@ -3,16 +3,20 @@
 #   1. three loops (numeric FOR, string append + LEFT$ + MID$, GOSUB/RETURN) on this
 #      runtime (hand-encoded, and compiled from source by tlc), bwbasic, yabasic,
 #      brandy and python3: iterations per second, net of each interpreter's own
-#      start-up, and each one's ratio to the fastest peer;
+#      start-up, and each one's ratio to the fastest peer; Lua 5.4 (globals and
+#      locals) runs beside them as a reference, with a ratio of its own;
 #   2. jumps in programs larger than the program stream's buffer: ns per jump by size;
 #   3. start-up of an END-only program against a trivial C++ program linked with the
 #      same libraries;
 #   4. instructions per iteration of this runtime's loops, counted by callgrind
-#      (steady where wall-clock times are not, on a busy machine);
+#      (steady where wall-clock times are not, on a busy machine), and of a fourth
+#      loop with LEN of a variable in a numeric assignment;
 #   5. compile speed: tlc on generated programs of 5,000, 20,000 and 80,000 lines.
 # Usage: bench/run.sh [SCALE]   (SCALE divides every iteration count; default 1)
 # Environment: BUILD (its own Release tree, default build-bench-run), RUNS (best of,
-# default 5), SECTIONS (any of "loops jumps startup instructions compile", default all).
+# default 5), SECTIONS (any of "loops jumps startup instructions compile", default all),
+# TLRUN_BEFORE (another build's tlrun: its loops run in the same rounds as row
+# "before", and its instructions are counted beside this one's).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +30,7 @@ TLC_SRC=$ROOT/bench/interp/tlc
 # --- the peers: Debian packages, installed here only when missing (benchmark-only,
 # so they are not in tools/install-deps.sh).
 missing=""
-for p in bwbasic yabasic brandy hyperfine; do
+for p in bwbasic yabasic brandy lua5.4 hyperfine; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
@@ -52,6 +56,11 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/img"
 "$BUILD/bench/interp/make_loops" "$BUILD/runtime/tlrun" "$WORK/img" "$SCALE" >"$WORK/jumps.txt"
+TLRUN_BEFORE=${TLRUN_BEFORE:-}
+if [ -n "$TLRUN_BEFORE" ]; then
+  mkdir -p "$WORK/img-before"
+  "$BUILD/bench/interp/make_loops" "$TLRUN_BEFORE" "$WORK/img-before" "$SCALE" >/dev/null
+fi
 
 now_ns() { date +%s%N; }
 
@@ -99,22 +108,26 @@ check() {  # got expected
 # Runner commands: how each interpreter runs a program file.
 run_cmd() {  # runner file
   case $1 in
-    tlrun | tlc) echo "$2" ;;
+    tlrun | tlc | before) echo "$2" ;;
     bwbasic) echo "bwbasic $2" ;;
     yabasic) echo "yabasic $2" ;;
     brandy) echo "env SDL_VIDEODRIVER=dummy brandy -quit $2" ;;
     python3 | python3-locals) echo "$PYTHON $2" ;;
+    lua5.4 | lua5.4-locals) echo "lua5.4 $2" ;;
   esac
 }
 ext_of() {
-  case $1 in bwbasic) echo bas ;; yabasic) echo yab ;; brandy) echo bbc ;; python3) echo py ;; python3-locals) echo fn.py ;; esac
+  case $1 in bwbasic) echo bas ;; yabasic) echo yab ;; brandy) echo bbc ;; python3) echo py ;; python3-locals) echo fn.py ;; lua5.4) echo lua ;; lua5.4-locals) echo local.lua ;; esac
 }
 have() {
-  case $1 in tlrun) return 0 ;; tlc) [ -x "$TLC" ] ;; python3 | python3-locals) command -v "$PYTHON" >/dev/null ;; *) command -v "$1" >/dev/null ;; esac
+  case $1 in tlrun) return 0 ;; before) [ -n "$TLRUN_BEFORE" ] ;; tlc) [ -x "$TLC" ] ;; python3 | python3-locals) command -v "$PYTHON" >/dev/null ;; lua5.4 | lua5.4-locals) command -v lua5.4 >/dev/null ;; *) command -v "$1" >/dev/null ;; esac
 }
 
-RUNNERS="tlrun tlc brandy yabasic python3 python3-locals bwbasic"
-declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000)
+RUNNERS="tlrun before tlc brandy yabasic python3 python3-locals lua5.4 lua5.4-locals bwbasic"
+# References, shown beside the peers but not counted as the fastest peer.
+REFERENCES="lua5.4 lua5.4-locals"
+is_reference() { case " $REFERENCES " in *" $1 "*) return 0 ;; esac; return 1; }
+declare -A COUNT=([numeric]=5000000 [string]=1000000 [gosub]=1000000 [len]=1000000)
 declare -A RATE
 
 # Start-up of each interpreter on an empty program, subtracted from its loop times.
@@ -123,6 +136,7 @@ for r in $RUNNERS; do
   have "$r" || continue
   case $r in
     tlrun) f="$WORK/img/end" ;;
+    before) f="$WORK/img-before/end" ;;
     tlc) f=$(make_tlc empty 0) ;;
     *) f=$(make_peer empty "$(ext_of "$r")" 0) ;;
   esac
@@ -154,6 +168,7 @@ for r in $RUNNERS; do
     esac
     case $r in
       tlrun) f="$WORK/img/$loop" ;;
+      before) f="$WORK/img-before/$loop" ;;
       tlc) f=$(make_tlc "$loop" "$n") ;;
       *) f=$(make_peer "$loop" "$(ext_of "$r")" "$n") ;;
     esac
@@ -205,13 +220,38 @@ echo "ratio of this runtime to the fastest peer:"
 for loop in numeric string gosub; do
   best=0 who=""
   for r in $RUNNERS; do
-    case $r in tlrun | tlc) continue ;; esac
+    case $r in tlrun | tlc | before) continue ;; esac
+    is_reference "$r" && continue
     v=${RATE[$r,$loop]:-0}
     if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
   done
   ours=${RATE[tlrun,$loop]:-0}
   if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
     printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
+  fi
+done
+if [ -n "$TLRUN_BEFORE" ]; then
+  echo "ratio of the before build to the fastest peer:"
+  for loop in numeric string gosub; do
+    best=0 who=""
+    for r in $RUNNERS; do
+      case $r in tlrun | tlc | before) continue ;; esac
+      is_reference "$r" && continue
+      v=${RATE[$r,$loop]:-0}
+      if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
+    done
+    ours=${RATE[before,$loop]:-0}
+    if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
+      printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
+    fi
+  done
+fi
+echo "ratio of this runtime to Lua 5.4 (globals, locals):"
+for loop in numeric string gosub; do
+  ours=${RATE[tlrun,$loop]:-0} g=${RATE[lua5.4,$loop]:-0} l=${RATE[lua5.4-locals,$loop]:-0}
+  if [ "$ours" -gt 0 ] && [ "$g" -gt 0 ] && [ "$l" -gt 0 ]; then
+    printf "  %-8s %.2fx, %.2fx\n" "$loop" "$(awk -v a="$ours" -v b="$g" 'BEGIN { print a / b }')" \
+      "$(awk -v a="$ours" -v b="$l" 'BEGIN { print a / b }')"
   fi
 done
 echo "compiled by tlc against hand-encoded:"
@@ -274,7 +314,7 @@ if command -v valgrind >/dev/null; then
   "$BUILD/bench/interp/make_loops" "$BUILD/runtime/tlrun" "$WORK/cg" $((SCALE * 10)) >/dev/null
   count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null | awk '/refs:/ { gsub(",", "", $NF); print $NF }'; }
   base=$(count "$WORK/cg/end")
-  for loop in numeric string gosub; do
+  for loop in numeric string gosub len; do
     n=$((COUNT[$loop] / SCALE / 10))
     printf "  %-8s %8.0f\n" "$loop" "$(awk -v t="$(count "$WORK/cg/$loop")" -v b="$base" -v n="$n" 'BEGIN { print (t - b) / n }')"
   done
@@ -283,6 +323,15 @@ if command -v valgrind >/dev/null; then
     for loop in numeric string gosub; do
       n=$((COUNT[$loop] / SCALE / 10))
       printf "  %-8s %8.0f  (compiled by tlc)\n" "$loop" "$(awk -v t="$(count "$(make_tlc "$loop" "$n")")" -v b="$cbase" -v n="$n" 'BEGIN { print (t - b) / n }')"
+    done
+  fi
+  if [ -n "$TLRUN_BEFORE" ]; then
+    mkdir -p "$WORK/cg-before"
+    "$BUILD/bench/interp/make_loops" "$TLRUN_BEFORE" "$WORK/cg-before" $((SCALE * 10)) >/dev/null
+    bbase=$(count "$WORK/cg-before/end")
+    for loop in numeric string gosub len; do
+      n=$((COUNT[$loop] / SCALE / 10))
+      printf "  %-8s %8.0f  (before)\n" "$loop" "$(awk -v t="$(count "$WORK/cg-before/$loop")" -v b="$bbase" -v n="$n" 'BEGIN { print (t - b) / n }')"
     done
   fi
   printf "  %-8s %8s instructions in all\n" "END only" "$base"

@@ -13,6 +13,7 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
+#include "expr/string_parts.h"
 #include "runtime/context.h"
 #include "runtime/convert.h"
 #include "runtime/handlers.h"
@@ -43,10 +44,13 @@ double fn_VAL(Runtime& rt) {
     return text_to_double(t.substr(i));
 }
 
+// LEN and ASC of a scalar or a literal read it where it lies, without a copy.
 double fn_ASC(Runtime& rt) {
+    std::string_view in_place;
+    if (text_in_place(rt, in_place)) return code_of_first(in_place);
     TextBuffer text(rt);
     eval_string(rt, text);
-    return text.str().empty() ? 0.0 : double(std::int8_t(text.str()[0]));
+    return code_of_first(text.str());
 }
 
 double fn_COS(Runtime& rt) { return std::cos(eval_numeric(rt)); }
@@ -70,9 +74,11 @@ double fn_INSTR(Runtime& rt) {
 }
 
 double fn_LEN(Runtime& rt) {
+    std::string_view in_place;
+    if (text_in_place(rt, in_place)) return length_of(in_place);
     TextBuffer text(rt);
     eval_string(rt, text);
-    return double(text.str().size());
+    return length_of(text.str());
 }
 
 double fn_RND(Runtime& rt) {

@@ -179,15 +179,9 @@ void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, st
 // buffer: copied straight into `out`, as the loop below would copy them (short enough
 // that no limit cuts them). False, with nothing read, for anything else.
 [[gnu::always_inline]] inline bool copy_alone(Runtime& rt, std::string& out) {
-    ProgramStream& ps = rt.prog;
-    const std::uint8_t* p = ps.cursor();
-    std::ptrdiff_t avail = ps.limit() - p;
-    if (avail < 4) return false;
     std::string_view text;
-    std::ptrdiff_t length = text_alone(rt.vars, p, avail, text);
-    if (length == 0) return false;
+    if (!text_in_place(rt, text)) return false;
     out.assign(text);
-    ps.set_cursor(p + length);
     return true;
 }
 

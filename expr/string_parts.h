@@ -88,6 +88,26 @@ inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* 
     return 0;
 }
 
+// The text of the string expression at the stream's position when it is a string
+// scalar or a literal alone, lying in the buffer and short enough that no limit cuts
+// it: viewed where it lies, with the stream moved past the expression, as eval_string
+// would copy it. False, with nothing read, for anything else and where eval_string
+// would not start (nested too deep); the caller then evaluates it.
+inline bool text_in_place(Runtime& rt, std::string_view& text) {
+    ProgramStream& ps = rt.prog;
+    const std::uint8_t* p = ps.cursor();
+    const std::ptrdiff_t avail = ps.limit() - p;
+    if (avail < 4 || rt.eval_depth >= kMaxEvalDepth) return false;
+    const std::ptrdiff_t length = text_alone(rt.vars, p, avail, text);
+    if (length == 0) return false;
+    ps.set_cursor(p + length);
+    return true;
+}
+
+// The results of LEN and ASC of a text.
+inline double length_of(std::string_view s) { return double(s.size()); }
+inline double code_of_first(std::string_view s) { return s.empty() ? 0.0 : double(std::int8_t(s[0])); }
+
 // A numeric argument in its plainest forms (an integer literal lit_u8, lit_i16 or
 // lit_i32, or a numeric scalar, then the terminator) at p, with `avail` bytes in the buffer
 // from p: its value, as the numeric evaluator would give it, and its length with the

@@ -56,6 +56,10 @@ constexpr std::uint16_t kLoopTestEnd = std::uint16_t(numeric_item::loop_test | m
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
 template <bool kCounted>
 void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
+    // Calls give up here: taking them in this function's threaded code costs every
+    // statement of the loop a few instructions (measured). stmt_LET and the IF
+    // handler take LEN and ASC of a scalar in eval_numeric's plain try instead.
+#define RT_PLAIN_CALLS_GIVE_UP
 #include "expr/numeric_plain_table.inc"
     // The group-0 statements taken here, by code byte; any other goes to its handler.
     static_assert(code::stmt_IF.group == 0 && code::stmt_GOTO.group == 0 && code::stmt_GOSUB.group == 0 &&
@@ -222,6 +226,7 @@ let_evaluated:
     goto next;
 
 #include "expr/numeric_plain.inc"
+#undef RT_PLAIN_CALLS_GIVE_UP
 plain_end:
     t = RT_PLAIN_VALUE();  // where the statement finds the value, as after a short one
     // Back to the statement whose expression it was.

@@ -1,6 +1,6 @@
 // make_loops RUNTIME OUTDIR [SCALE]
 // Encodes the benchmark loops as a compiler would and binds each onto a copy of the
-// runtime: OUTDIR/numeric, string, gosub, end, and the jump programs jump-SIZE and
+// runtime: OUTDIR/numeric, string, gosub, len, end, and the jump programs jump-SIZE and
 // far-SIZE. SCALE (default 1) divides every iteration count, for quick runs.
 //
 // The loops, as their source would read:
@@ -10,6 +10,8 @@
 //            NEXT: PRINT A$
 //   gosub    S = 0: FOR I = 1 TO 1000000: GOSUB 100: NEXT: PRINT S: END
 //            100 S = S + 1: RETURN
+//   len      A$ = 200 characters: S = 0: FOR I = 1 TO 1000000: S = S + LEN(A$): NEXT: PRINT S
+//            (a function call in a numeric expression; counted by instructions only)
 // FOR compiles to: the loop variable's start value, a FOR record with the step, and at
 // the loop's head an IF on the loop test that leaves the loop when false;
 // NEXT is the increment and a GOTO back to the head.
@@ -76,6 +78,16 @@ Program gosub_loop(std::int32_t n) {
     for_next(p, kI, "loop");
     p.print_number_line(Num::var(kS)).end();
     p.label("sub").let(bc::kDouble, kS, Num::var(kS) + Num::i32(1)).return_();
+    return p;
+}
+
+Program len_loop(std::int32_t n) {
+    Program p;
+    p.let(kA, Str::lit(std::string(200, 'x'))).let(bc::kDouble, kS, Num::i32(0));
+    for_head(p, kI, n, "loop");
+    p.let(bc::kDouble, kS, Num::var(kS) + Num::call(rt::code::fn_LEN, {Str::var(kA).encode()}));
+    for_next(p, kI, "loop");
+    p.print_number_line(Num::var(kS)).end();
     return p;
 }
 
@@ -157,6 +169,7 @@ int main(int argc, char** argv) {
     bool ok = write_image(runtime, numeric_loop(5000000 / scale), dir + "/numeric") &&
               write_image(runtime, string_loop(1000000 / scale), dir + "/string") &&
               write_image(runtime, gosub_loop(1000000 / scale), dir + "/gosub") &&
+              write_image(runtime, len_loop(1000000 / scale), dir + "/len") &&
               write_image(runtime, Program().end(), dir + "/end");
     // The jump programs' work, for the script: name and the GOTOs (or round trips) run.
     for (std::size_t kib : {16, 64, 256, 1024, 4096, 16384}) {

@@ -9,6 +9,9 @@
 // - the string evaluator's joins made in place against pushing and joining: such a
 //   call (33, 7, 99) put before every join keeps text and truth but stops the
 //   in-place join.
+// Numeric expressions include LEN and ASC calls of string scalars (taken by the first
+// try) and of literals (left to the functions), over texts that are empty, never
+// stored, or begin with a byte above 127.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,7 +93,9 @@ Bytes short_operand(std::mt19937& rng) {
     }
 }
 
-Bytes random_items(std::mt19937& rng) {
+// general: a call's text argument carries a string no-op call (33, 7, 99), which keeps
+// its text but sends it to the string evaluator; the same draws either way.
+Bytes random_items(std::mt19937& rng, bool general = false) {
     static const double kValues[] = {0.0, -0.0, 1.0, -1.0, 2.5, -7.0, 3.9, 1e300, -1e300, INFINITY, NAN, 2147483648.0};
     Bytes out;
     if (rng() % 3 == 0) {
@@ -105,8 +110,17 @@ Bytes random_items(std::mt19937& rng) {
     int items = 1 + int(rng() % 12);
     for (int i = 0; i < items; ++i) {
         Bytes item;
-        switch (rng() % 5) {
+        switch (rng() % 6) {
             case 0: item = bc::Num::var(std::uint16_t(rng() % 4)).items(); break;
+            case 5: {
+                // LEN (39) or ASC (20) of a string scalar or a literal, or VAL (13) of a scalar.
+                static const std::uint8_t kCodes[] = {39, 20, 13};
+                item = {33, 0, kCodes[rng() % std::size(kCodes)]};
+                bc::append(item, rng() % 4 ? bc::Str::var(std::uint16_t(rng() % 4)).items() : bc::Str::lit("xy").items());
+                if (general) bc::append(item, {33, 7, 99});
+                item.push_back(29);
+                break;
+            }
             case 1: item = bc::Num::f64(kValues[rng() % std::size(kValues)]).items(); break;
             case 2: {
                 std::uint8_t code = std::uint8_t(11 + rng() % 7);  // 11 to 17
@@ -141,6 +155,7 @@ Outcome run(const Bytes& items, std::int16_t step, bool full_path) {
     bc::Program p;
     p.let(bc::kDouble, 0, bc::Num::f64(1.5)).let(bc::kDouble, 1, bc::Num::i32(-3));
     p.let(bc::kDouble, 2, bc::Num::f64(NAN)).let(bc::kDouble, 3, bc::Num::i32(0));
+    p.let(1, bc::Str::lit("abc")).let(2, bc::Str::lit("\xE9t")).let(3, bc::Str::lit("12"));
     p.for_literal(step).for_literal(std::int16_t(-step));
     Bytes expr = items;
     if (full_path) bc::append(expr, {33, 9, 99});
@@ -153,9 +168,10 @@ Outcome run(const Bytes& items, std::int16_t step, bool full_path) {
 TEST(NumericFirstTry, AgreesWithTheFullEvaluator) {
     std::mt19937 rng(11);
     for (int i = 0; i < 20000; ++i) {
-        Bytes items = random_items(rng);
+        std::mt19937 same_draws = rng;
+        Bytes items = random_items(rng), general = random_items(same_draws, true);
         std::int16_t step = std::int16_t(rng() % 2 ? 1 : -1);
-        Outcome fast = run(items, step, false), full = run(items, step, true);
+        Outcome fast = run(items, step, false), full = run(general, step, true);
         bool same = std::memcmp(&fast.value, &full.value, sizeof(double)) == 0 ||
                     (std::isnan(fast.value) && std::isnan(full.value));
         ASSERT_TRUE(same) << "case " << i << ": " << fast.value << " vs " << full.value;
