@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

@@ -6,12 +6,11 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
-#include "graphics/screen.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
-#include "runtime/interpreter.h"
+#include "runtime/core/screen.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

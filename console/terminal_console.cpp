@@ -55,8 +55,8 @@
 #include <cstring>
 
 #include "console/terminal_parts.h"
-#include "runtime/host_services.h"
-#include "runtime/signals.h"
+#include "runtime/core/host_services.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 

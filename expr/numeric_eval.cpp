@@ -17,9 +17,9 @@
 
 #include "expr/eval_depth.h"
 #include "expr/numeric_items.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 
@@ -53,7 +53,7 @@ bool call_function(Runtime& rt, double& result) {
     if (!code::has_numeric_functions(group)) return false;
     int code = ps.read_byte();
     if (code < 0) return false;
-    NumericFunction f = kNumericFunctions[std::size_t(group)][std::size_t(code)];
+    NumericFunction f = rt.dispatch->numeric_functions[std::size_t(group)][std::size_t(code)];
     if (!f) return false;
     result = f(rt);
     return true;

@@ -14,9 +14,9 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "expr/string_parts.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 

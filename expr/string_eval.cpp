@@ -14,10 +14,10 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_parts.h"
 #include "expr/string_store.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 
@@ -111,10 +111,10 @@ void call_function(Activation& act) {
     int code = ps.read_byte();
     if (code < 0 || !code::has_string_functions(group)) return;
     if (group == code::declaration.group && code == code::declaration.code) {
-        stmt_DIM(rt);
+        if (StatementHandler dim = rt.dispatch->statements[std::size_t(group)][std::size_t(code)]) dim(rt);
         return;
     }
-    StringFunction f = kStringFunctions[std::size_t(group)][std::size_t(code)];
+    StringFunction f = rt.dispatch->string_functions[std::size_t(group)][std::size_t(code)];
     if (!f) return;
     std::string& slot = act.open_slot();
     f(rt, slot);

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
 
 namespace rt {
 

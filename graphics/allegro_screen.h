@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "graphics/screen.h"
+#include "runtime/core/screen.h"
 
 namespace rt {
 

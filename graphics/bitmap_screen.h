@@ -5,8 +5,8 @@
 
 #include <allegro.h>
 
-#include "graphics/screen.h"
-#include "runtime/allegro_start.h"
+#include "runtime/core/screen.h"
+#include "runtime/allegro/allegro_start.h"
 
 namespace rt {
 

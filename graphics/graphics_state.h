@@ -2,8 +2,8 @@
 // the text console.
 #pragma once
 
-#include "graphics/screen.h"
-#include "runtime/context.h"
+#include "runtime/core/screen.h"
+#include "runtime/core/context.h"
 
 namespace rt {
 

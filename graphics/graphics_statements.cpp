@@ -4,8 +4,8 @@
 
 #include "expr/numeric_eval.h"
 #include "graphics/graphics_state.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "mp3/audio_device.h"
+#include "runtime/core/audio_device.h"
 
 namespace rt {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "mp3/audio_device.h"
-#include "runtime/context.h"
+#include "runtime/core/audio_device.h"
+#include "runtime/core/context.h"
 
 namespace rt {
 

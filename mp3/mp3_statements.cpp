@@ -4,11 +4,11 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
-#include "mp3/audio_device.h"
+#include "runtime/core/audio_device.h"
 #include "mp3/mpeg_reader.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 

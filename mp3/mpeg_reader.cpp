@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "runtime/packed_file.h"
+#include "runtime/allegro/packed_file.h"
 
 namespace rt {
 

@@ -5,11 +5,11 @@
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
 #include "expr/string_store.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
 #include "runtime/control_flow.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 
 namespace rt {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
 
 namespace rt {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "expr/numeric_eval.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 #include "runtime/interpreter.h"
 
 namespace rt {

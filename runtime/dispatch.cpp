@@ -1,31 +1,17 @@
 // The dispatch tables, built from the one code list.
-#include "runtime/handlers.h"
+#include "runtime/dispatch.h"
 
 namespace rt {
 
-static constexpr CodeTable<StatementHandler> make_statements() {
-    CodeTable<StatementHandler> t{};
-#define STATEMENT(group, code, name, operands) t[group][code] = &stmt_##name;
-#include "runtime/opcodes.def"
+static constexpr DispatchTables make_dispatch() {
+    DispatchTables t{};
+#define STATEMENT(group, code, name, operands) t.statements[group][code] = &stmt_##name;
+#define NUMERIC_FUNCTION(group, code, name, arguments) t.numeric_functions[group][code] = &fn_##name;
+#define STRING_FUNCTION(group, code, name, arguments) t.string_functions[group][code] = &fn_##name;
+#include "runtime/core/opcodes.def"
     return t;
 }
 
-static constexpr CodeTable<NumericFunction> make_numeric_functions() {
-    CodeTable<NumericFunction> t{};
-#define NUMERIC_FUNCTION(group, code, name, arguments) t[group][code] = &fn_##name;
-#include "runtime/opcodes.def"
-    return t;
-}
-
-static constexpr CodeTable<StringFunction> make_string_functions() {
-    CodeTable<StringFunction> t{};
-#define STRING_FUNCTION(group, code, name, arguments) t[group][code] = &fn_##name;
-#include "runtime/opcodes.def"
-    return t;
-}
-
-const CodeTable<StatementHandler> kStatements = make_statements();
-const CodeTable<NumericFunction> kNumericFunctions = make_numeric_functions();
-const CodeTable<StringFunction> kStringFunctions = make_string_functions();
+const DispatchTables kDispatch = make_dispatch();
 
 }  // namespace rt

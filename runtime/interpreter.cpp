@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "runtime/bytecodes.h"
-#include "runtime/handlers.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/dispatch.h"
 #include "runtime/statement_loop.h"
 
 namespace rt {
@@ -57,6 +57,7 @@ static LoadResult read_trailer(Runtime& rt) {
 }
 
 static void start_up(Runtime& rt) {
+    rt.dispatch = &kDispatch;
     rt.clock.start(rt.platform.clock->monotonic_seconds());
     rt.screen_mode = 0;
     rt.files.close_all();
@@ -100,12 +101,6 @@ ProgramEnd run_program(Runtime& rt, RunOptions& options) {
     if (rt.platform.console) rt.platform.console->flush();
     rt.prog.close();
     return result;
-}
-
-void inline_declaration(Runtime& rt) {
-    rt.prog.read_byte();  // the declaration's group and code
-    rt.prog.read_byte();
-    stmt_DIM(rt);
 }
 
 }  // namespace rt

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/context.h"
+#include "runtime/core/context.h"
 #include "runtime/statement_loop.h"
 
 namespace rt {
@@ -26,9 +26,5 @@ LoadResult load_memory_image(Runtime& rt, std::vector<std::uint8_t> image);
 ProgramEnd run_program(Runtime& rt);
 // The same with a test's or a fuzzer's options.
 ProgramEnd run_program(Runtime& rt, RunOptions& options);
-
-// One in-line declaration: its marker has been read; skips the group and code bytes
-// (those of DIM) and runs DIM.
-void inline_declaration(Runtime& rt);
 
 }  // namespace rt

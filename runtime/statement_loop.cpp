@@ -14,11 +14,11 @@
 
 #include "expr/numeric_items.h"
 #include "runtime/assignment.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
 #include "runtime/control_flow.h"
-#include "runtime/handlers.h"
-#include "runtime/signals.h"
+#include "runtime/dispatch.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 
@@ -35,7 +35,7 @@ bool statement_by_stream(Runtime& rt) {
     if (group > code::last_group) return true;
     int code = ps.read_byte();
     if (code < 0) return true;  // the next group read meets the end
-    if (StatementHandler h = kStatements[group][code]) h(rt);
+    if (StatementHandler h = kDispatch.statements[group][code]) h(rt);
     return true;
 }
 
@@ -246,7 +246,7 @@ other_let:
 handler:
     if (stmt[0] <= code::last_group) {
         ps.set_cursor(stmt + 2);
-        if (StatementHandler h = kStatements[stmt[0]][stmt[1]]) h(rt);
+        if (StatementHandler h = kDispatch.statements[stmt[0]][stmt[1]]) h(rt);
     } else if (stmt[0] == marker::end) {
         return;  // END
     } else {

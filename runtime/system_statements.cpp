@@ -4,12 +4,12 @@
 
 #include "expr/numeric_eval.h"
 #include "expr/string_eval.h"
-#include "runtime/bytecodes.h"
-#include "runtime/context.h"
-#include "runtime/convert.h"
-#include "runtime/handlers.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/core/context.h"
+#include "runtime/core/convert.h"
+#include "runtime/core/handlers.h"
 #include "runtime/interpreter.h"
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 

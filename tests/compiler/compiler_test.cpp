@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/bytecodes.h"
-#include "runtime/real_platform.h"
+#include "runtime/core/bytecodes.h"
+#include "runtime/app/real_platform.h"
 #include "tests/support/harness.h"
 #include "tools/compiler/compiler.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/screen.h"
+#include "runtime/core/screen.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 namespace {
 

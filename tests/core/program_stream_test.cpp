@@ -1,4 +1,4 @@
-#include "runtime/program_stream.h"
+#include "runtime/core/program_stream.h"
 
 #include <gtest/gtest.h>
 

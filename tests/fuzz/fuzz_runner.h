@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/context.h"
+#include "runtime/core/context.h"
 
 namespace fuzzrun {
 

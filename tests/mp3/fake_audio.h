@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "mp3/audio_device.h"
+#include "runtime/core/audio_device.h"
 
 namespace mp3test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "player/player_program.h"
-#include "mp3/audio_device.h"
+#include "runtime/core/audio_device.h"
 #include "tests/support/harness.h"
 
 namespace {

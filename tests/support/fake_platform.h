@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console_model.h"
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace testkit {
 

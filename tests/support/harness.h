@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/context.h"
+#include "runtime/core/context.h"
 #include "tests/support/fake_platform.h"
 #include "tools/bytecode/encoder.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/bytecodes.h"
+#include "runtime/core/bytecodes.h"
 #include "tools/bytecode/encoder.h"
 #include "tools/compiler/compiler.h"
 

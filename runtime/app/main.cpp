@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/screen.h"
-#include "mp3/audio_device.h"
-#include "runtime/allegro_start.h"
-#include "runtime/host_services.h"
+#include "runtime/core/screen.h"
+#include "runtime/core/audio_device.h"
+#include "runtime/allegro/allegro_start.h"
+#include "runtime/core/host_services.h"
 #include "runtime/interpreter.h"
-#include "runtime/real_platform.h"
-#include "runtime/signals.h"
+#include "runtime/app/real_platform.h"
+#include "runtime/core/signals.h"
 
 namespace {
 

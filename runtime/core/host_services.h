@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

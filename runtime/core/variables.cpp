@@ -1,4 +1,4 @@
-#include "runtime/variables.h"
+#include "runtime/core/variables.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "runtime/bytecodes.h"
+#include "runtime/core/bytecodes.h"
 
 namespace rt {
 

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "console/file_table.h"
-#include "runtime/platform.h"
-#include "runtime/program_stream.h"
-#include "runtime/variables.h"
+#include "runtime/core/file_table.h"
+#include "runtime/core/handlers.h"
+#include "runtime/core/platform.h"
+#include "runtime/core/program_stream.h"
+#include "runtime/core/variables.h"
 
 namespace rt {
 
@@ -124,6 +125,9 @@ struct Runtime {
     Runtime& operator=(const Runtime&) = delete;
 
     Platform platform;
+    // The statement and function handlers, installed by the statement layer when an
+    // image is loaded; the evaluators and the subsystems call through them.
+    const DispatchTables* dispatch = &kNoHandlers;
     ProgramStream prog;
     std::int32_t screen_mode = 0;
 
@@ -158,6 +162,14 @@ struct Runtime {
 
     [[noreturn]] void end(int status) { throw ProgramEnd{status}; }
 };
+
+// One in-line declaration: its marker has been read; skips the group and code bytes
+// (those of DIM) and runs DIM.
+inline void inline_declaration(Runtime& rt) {
+    rt.prog.read_byte();
+    rt.prog.read_byte();
+    if (StatementHandler dim = rt.dispatch->statements[code::declaration.group][code::declaration.code]) dim(rt);
+}
 
 }  // namespace rt
 

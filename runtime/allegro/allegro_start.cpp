@@ -1,4 +1,4 @@
-#include "runtime/allegro_start.h"
+#include "runtime/allegro/allegro_start.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include <allegro.h>
 
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "runtime/host_services.h"
+#include "runtime/core/host_services.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 

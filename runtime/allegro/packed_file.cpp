@@ -1,4 +1,4 @@
-#include "runtime/packed_file.h"
+#include "runtime/allegro/packed_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Named constants for every byte of the byte grammar, from the two code lists:
-// runtime/opcodes.def (statements and functions) and runtime/bytecodes.def (items,
+// runtime/core/opcodes.def (statements and functions) and runtime/core/bytecodes.def (items,
 // type codes, kind bytes and markers). Readers of bytes compare against these names;
 // no other file spells a code as a number.
 //
@@ -14,27 +14,27 @@ namespace rt {
 
 namespace marker {
 #define MARKER(code, name) inline constexpr std::uint8_t name = code;
-#include "runtime/bytecodes.def"
+#include "runtime/core/bytecodes.def"
 }  // namespace marker
 
 namespace numeric_item {
 #define NUMERIC_ITEM(code, name) inline constexpr std::uint8_t name = code;
-#include "runtime/bytecodes.def"
+#include "runtime/core/bytecodes.def"
 }  // namespace numeric_item
 
 namespace string_item {
 #define STRING_ITEM(code, name) inline constexpr std::uint8_t name = code;
-#include "runtime/bytecodes.def"
+#include "runtime/core/bytecodes.def"
 }  // namespace string_item
 
 namespace type_code {
 #define TYPE_CODE(code, name) inline constexpr std::uint8_t name = code;
-#include "runtime/bytecodes.def"
+#include "runtime/core/bytecodes.def"
 }  // namespace type_code
 
 namespace kind_byte {
 #define KIND_BYTE(code, name) inline constexpr std::uint8_t name = code;
-#include "runtime/bytecodes.def"
+#include "runtime/core/bytecodes.def"
 }  // namespace kind_byte
 
 // The type codes of numeric values, u8 to f80.
@@ -52,7 +52,7 @@ namespace code {
 #define STATEMENT(group, code, name, operands) inline constexpr Opcode stmt_##name{group, code};
 #define NUMERIC_FUNCTION(group, code, name, arguments) inline constexpr Opcode fn_##name{group, code};
 #define STRING_FUNCTION(group, code, name, arguments) inline constexpr Opcode fn_##name{group, code};
-#include "runtime/opcodes.def"
+#include "runtime/core/opcodes.def"
 // The in-line declaration inside a string expression: the DIM statement's code.
 inline constexpr Opcode declaration = stmt_DIM;
 
@@ -62,11 +62,11 @@ inline constexpr int last_group = 4;
 // The groups that hold numeric functions and string functions, one bit per group.
 inline constexpr unsigned numeric_function_groups = 0u
 #define NUMERIC_FUNCTION(group, code, name, arguments) | (1u << (group))
-#include "runtime/opcodes.def"
+#include "runtime/core/opcodes.def"
     ;
 inline constexpr unsigned string_function_groups = 0u
 #define STRING_FUNCTION(group, code, name, arguments) | (1u << (group))
-#include "runtime/opcodes.def"
+#include "runtime/core/opcodes.def"
     ;
 constexpr bool has_numeric_functions(int group) {
     return group >= 0 && group <= last_group && (numeric_function_groups >> group & 1u) != 0;
@@ -79,7 +79,7 @@ constexpr bool has_string_functions(int group) {
 #define STATEMENT(group, code, name, operands) static_assert((group) <= last_group);
 #define NUMERIC_FUNCTION(group, code, name, arguments) static_assert((group) <= last_group);
 #define STRING_FUNCTION(group, code, name, arguments) static_assert((group) <= last_group);
-#include "runtime/opcodes.def"
+#include "runtime/core/opcodes.def"
 }  // namespace code
 
 // What the grammar relies on.

@@ -1,6 +1,6 @@
 // The language's own text-to-number conversions. glibc's atol is 64-bit and its
 // strtod also reads hexadecimal, "inf" and "nan"; these read decimal numbers only.
-#include "runtime/convert.h"
+#include "runtime/core/convert.h"
 
 #include <cstdlib>
 #include <locale.h>

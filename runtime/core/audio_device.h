@@ -1,6 +1,6 @@
 // The sound device behind the audio output: a digital sound driver and mono audio
 // streams of two halves, with the semantics of Allegro 4's audio streams. The real
-// device is Allegro's (allegro_audio.h); tests and the fuzzer use their own.
+// device is Allegro's (mp3/allegro_audio.h); tests and the fuzzer use their own.
 #pragma once
 
 namespace rt {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "runtime/convert.h"
+#include "runtime/core/convert.h"
 
 namespace rt {
 

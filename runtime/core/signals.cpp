@@ -1,4 +1,4 @@
-#include "runtime/signals.h"
+#include "runtime/core/signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "runtime/context.h"
+#include "runtime/core/context.h"
 
 namespace rt {
 

@@ -100,7 +100,7 @@ public:
     virtual std::optional<std::string> get(const std::string& name) = 0;
 };
 
-// Defined by the graphics and MP3 subsystems.
+// The screen and the sound device (runtime/core/screen.h, audio_device.h).
 class Screen;
 class AudioDevice;
 

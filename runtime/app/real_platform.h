@@ -6,7 +6,7 @@
 
 #include "graphics/allegro_screen.h"
 #include "mp3/allegro_audio.h"
-#include "runtime/platform.h"
+#include "runtime/core/platform.h"
 
 namespace rt {
 

@@ -1,0 +1,3 @@
+// Sideways: one subsystem reaches into another.
+#include "graphics/screen.h"
+#include "expr/numeric_eval.h"
