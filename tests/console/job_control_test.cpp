@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/harness.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -18,57 +19,24 @@ using bc::Num;
 using bc::Program;
 using bc::Str;
 
-std::string run_capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-using clock = std::chrono::steady_clock;
-
-// Polls `probe` until it returns true; false after `seconds`.
-template <typename Probe>
-bool eventually(Probe probe, double seconds = 20) {
-    for (auto end = clock::now() + std::chrono::duration<double>(seconds); clock::now() < end;) {
-        if (probe()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+using testkit::eventually;
 
 // An interactive bash (job control on) in an 80 x 25 pane of a private tmux server.
 class Shell {
 public:
-    Shell() : socket_("rtjob" + std::to_string(getpid())) {
-        tmux("new-session -d -x 80 -y 25 -s j 'env PS1=\"$ \" bash --norc --noprofile -i'");
-    }
-    ~Shell() { tmux("kill-server"); }
-    std::string tmux(const std::string& args) {
-        return run_capture("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-    }
-    std::string plain() { return tmux("capture-pane -p -t j"); }
-    std::string coloured() { return tmux("capture-pane -p -e -t j"); }
-    bool cursor_visible() { return tmux("display -p -t j '#{cursor_flag}'") == "1\n"; }
-    void type(const std::string& line) { tmux("send-keys -t j -l '" + line + "'"), tmux("send-keys -t j Enter"); }
-    void keys(const std::string& k) { tmux("send-keys -t j " + k); }
-    bool shows(const std::string& text) {
-        return eventually([&] { return plain().find(text) != std::string::npos; });
-    }
+    Shell() : pane_("env PS1=\"$ \" bash --norc --noprofile -i", 80, 25) {}
+    std::string plain() { return pane_.screen(); }
+    std::string coloured() { return pane_.screen(true); }
+    bool cursor_visible() { return pane_.display("#{cursor_flag}") == "1\n"; }
+    void type(const std::string& line) { pane_.line(line); }
+    void keys(const std::string& k) { pane_.keys(k); }
+    bool shows(const std::string& text) { return pane_.wait_for(text, 1, 20); }
 
 private:
-    std::string socket_;
+    testkit::TmuxPane pane_;
 };
 
-bool have_tools() { return std::system("tmux -V > /dev/null 2>&1 && bash --version > /dev/null 2>&1") == 0; }
+bool have_tools() { return testkit::have_tmux() && std::system("bash --version > /dev/null 2>&1") == 0; }
 
 // The last line of `screen` that contains `word`, with tmux's resets to the default
 // colours taken out.
@@ -100,28 +68,28 @@ TEST(JobControl, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     sh.type("stty -g > " + dir + "/before");
     sh.type(image);
     ASSERT_TRUE(sh.shows("ready"));
-    ASSERT_TRUE(eventually([&] { return !sh.cursor_visible(); }));
+    ASSERT_TRUE(eventually([&] { return !sh.cursor_visible(); }, 20));
 
     sh.keys("C-z");
     ASSERT_TRUE(sh.shows("Stopped"));
     EXPECT_TRUE(sh.cursor_visible());
     sh.type("stty -g > " + dir + "/stopped; echo PLAIN");
     ASSERT_TRUE(sh.shows("PLAIN"));
-    ASSERT_TRUE(eventually([&] { return !read_file(dir + "/stopped").empty(); }));
-    EXPECT_EQ(read_file(dir + "/stopped"), read_file(dir + "/before"));
+    ASSERT_TRUE(eventually([&] { return !testkit::read_text(dir + "/stopped").empty(); }, 20));
+    EXPECT_EQ(testkit::read_text(dir + "/stopped"), testkit::read_text(dir + "/before"));
     std::string screen = sh.coloured();
     EXPECT_EQ(plain_line_with(screen, "PLAIN"), "PLAIN") << screen;
 
     sh.type("fg");
-    EXPECT_TRUE(eventually([&] { return !sh.cursor_visible(); })) << "the cursor is hidden again";
+    EXPECT_TRUE(eventually([&] { return !sh.cursor_visible(); }, 20)) << "the cursor is hidden again";
     // Keys reach the SLEEP one at a time, without Enter.
     sh.keys("x");
     ASSERT_TRUE(sh.shows("woke")) << sh.plain();
     sh.type("echo status $? > " + dir + "/status; stty -g > " + dir + "/after");
-    ASSERT_TRUE(eventually([&] { return !read_file(dir + "/status").empty(); }));
-    EXPECT_EQ(read_file(dir + "/status"), "status 0\n");
-    ASSERT_TRUE(eventually([&] { return !read_file(dir + "/after").empty(); }));
-    EXPECT_EQ(read_file(dir + "/after"), read_file(dir + "/before"));
+    ASSERT_TRUE(eventually([&] { return !testkit::read_text(dir + "/status").empty(); }, 20));
+    EXPECT_EQ(testkit::read_text(dir + "/status"), "status 0\n");
+    ASSERT_TRUE(eventually([&] { return !testkit::read_text(dir + "/after").empty(); }, 20));
+    EXPECT_EQ(testkit::read_text(dir + "/after"), testkit::read_text(dir + "/before"));
 }
 
 }  // namespace

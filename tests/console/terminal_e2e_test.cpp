@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/harness.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
@@ -19,34 +21,14 @@ using bc::Num;
 using bc::Program;
 using bc::Str;
 
-std::string run_capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string shell_quote(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-bool have_tmux() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+using testkit::have_tmux;
+using testkit::read_text;
+using testkit::shell_quote;
 
 // One tmux server on a private socket, one session running a script in its pane.
 class Tmux {
 public:
-    Tmux() : socket_("rtcon" + std::to_string(getpid()) + "_" + std::to_string(counter_++)), dir_(testkit::temp_dir()) {}
-    ~Tmux() { tmux("kill-server"); }
+    Tmux() : dir_(testkit::temp_dir()) {}
 
     // Runs `image` in the pane between two `stty -g` snapshots, then keeps the pane
     // open so it can be captured.
@@ -55,38 +37,25 @@ public:
         before_ = base + ".before", after_ = base + ".after", status_ = base + ".status";
         std::string script = "trap : INT; stty -g > " + before_ + "; " + image + "; echo $? > " + status_ + ".tmp; stty -g > " +
                              after_ + "; mv " + status_ + ".tmp " + status_ + "; echo; echo DONE; sleep 60";
-        tmux("new-session -d -x 80 -y 25 -s t " + shell_quote("sh -c " + shell_quote(script)));
+        pane_.emplace("sh -c " + shell_quote(script), 80, 25);
     }
-    std::string tmux(const std::string& args) {
-        return run_capture("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-    }
-    std::string capture() { return tmux("capture-pane -p -e -t t"); }
-    std::string plain() { return tmux("capture-pane -p -t t"); }
-    void keys(const std::string& k) { tmux("send-keys -t t " + k); }
+    std::string display(const std::string& format) { return pane_->display(format); }
+    std::string capture() { return pane_->screen(true); }
+    std::string plain() { return pane_->screen(); }
+    void keys(const std::string& k) { pane_->keys(k); }
     // Waits until the pane shows `text`.
-    bool wait_for(const std::string& text, double seconds = 10) {
-        for (auto end = clock::now() + std::chrono::duration<double>(seconds); clock::now() < end;) {
-            if (plain().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    bool wait_for(const std::string& text, double seconds = 10) { return pane_->wait_for(text, 1, seconds); }
     // The exit status of the image, once it has ended; -1 on a timeout.
     int wait_status(double seconds = 10) {
-        for (auto end = clock::now() + std::chrono::duration<double>(seconds); clock::now() < end;) {
-            std::string s = read_file(status_);
-            if (!s.empty()) return std::stoi(s);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
+        const std::string s = testkit::wait_for_content(status_, seconds);
+        return s.empty() ? -1 : std::stoi(s);
     }
-    std::string modes_before() { return read_file(before_); }
-    std::string modes_after() { return read_file(after_); }
+    std::string modes_before() { return read_text(before_); }
+    std::string modes_after() { return read_text(after_); }
 
 private:
-    using clock = std::chrono::steady_clock;
-    static inline int counter_ = 0;
-    std::string socket_, dir_, before_, after_, status_;
+    std::optional<testkit::TmuxPane> pane_;
+    std::string dir_, before_, after_, status_;
 };
 
 std::string bind_program(const std::string& name, const Program& p) {
@@ -144,7 +113,7 @@ TEST_F(TerminalEndToEnd, ColouredWordsShowInTheirColoursAndTheShellGetsItsOwnBac
     // What the shell prints afterwards has the terminal's own colours.
     std::string done = line_with(screen, "DONE");
     EXPECT_EQ(without(without(without(done, "\x1b[0m"), "\x1b[39m"), "\x1b[49m"), "DONE") << done;
-    EXPECT_EQ(t.tmux("display -p -t t '#{cursor_flag}'"), "1\n");
+    EXPECT_EQ(t.display("#{cursor_flag}"), "1\n");
     EXPECT_EQ(t.modes_after(), t.modes_before());
 }
 
@@ -171,7 +140,7 @@ TEST_F(TerminalEndToEnd, LocatePlacesTextAndCursorOnTheGrid) {
     EXPECT_EQ(rows[15], "");
     EXPECT_EQ(rows[16], "W");
     EXPECT_EQ(t.plain().find("old text"), std::string::npos);
-    EXPECT_EQ(t.tmux("display -p -t t '#{cursor_x},#{cursor_y}'"), "30,9\n");
+    EXPECT_EQ(t.display("#{cursor_x},#{cursor_y}"), "30,9\n");
     t.keys("z");
     EXPECT_EQ(t.wait_status(), 0);
 }
@@ -241,7 +210,7 @@ TEST_F(TerminalEndToEnd, CtrlCAndFatalErrorsGiveTheTerminalBack) {
         EXPECT_EQ(t.modes_after(), t.modes_before()) << c.wait;
         std::string done = line_with(t.capture(), "DONE");
         EXPECT_EQ(without(without(without(done, "\x1b[0m"), "\x1b[39m"), "\x1b[49m"), "DONE") << done;
-        EXPECT_EQ(t.tmux("display -p -t t '#{cursor_flag}'"), "1\n");
+        EXPECT_EQ(t.display("#{cursor_flag}"), "1\n");
         if (c.wait == key_then_fatal) {
             EXPECT_NE(t.plain().find("Calling SEEK without OPENing file!"), std::string::npos);
         }
@@ -261,7 +230,7 @@ TEST_F(TerminalEndToEnd, ShellCommandsRunWithTheTerminalAsFound) {
     ASSERT_TRUE(t.wait_for("again"));
     t.keys("b");
     EXPECT_EQ(t.wait_status(), 0);
-    EXPECT_EQ(read_file(modes), t.modes_before());
+    EXPECT_EQ(read_text(modes), t.modes_before());
     EXPECT_EQ(t.modes_after(), t.modes_before());
     // The command prints in the terminal's own colours where the program stopped;
     // the program's colours come back after it, on the row the command left.
@@ -308,7 +277,7 @@ TEST(PipedInput, DrivesKeysAndLinesAndEndsWithoutWaiting) {
     // No standard input at all.
     std::string cmd = image + " <&- > " + testkit::temp_dir() + "/closed.out";
     EXPECT_EQ(std::system(("sh -c '" + cmd + "'").c_str()), 0);
-    EXPECT_EQ(read_file(testkit::temp_dir() + "/closed.out"), "0||end");
+    EXPECT_EQ(read_text(testkit::temp_dir() + "/closed.out"), "0||end");
 }
 
 }  // namespace

@@ -46,18 +46,8 @@ TEST(Examples, HelloPrintsItsThreeLines) {
 class Conversation {
 public:
     explicit Conversation(const std::string& image) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]), close(out[1]);
-        to_ = in[1], from_ = out[0];
+        const testkit::StartedProcess child = testkit::start_process(image, testkit::Output::pipe);
+        pid_ = child.pid, to_ = child.input, from_ = child.output;
     }
     ~Conversation() {
         if (to_ >= 0) close(to_);

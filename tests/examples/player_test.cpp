@@ -10,95 +10,62 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/harness.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-    return s;
-}
+using testkit::shell_quote;
 
 // One program in a private tmux server; the pane's shell notes its exit status.
 class Session {
 public:
-    Session(const std::string& image, const std::string& tag) {
-        dir_ = testkit::temp_dir() + "/" + tag;
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        socket_ = dir_ + "/tmux";
-        std::ofstream(dir_ + "/asound.conf")
-            << "pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
-            << "pcm.cap { type file slave.pcm { type null } file \"" << capture_path() << "\" format \"raw\" }\n"
-            << "ctl.!default { type hw card 0 }\n";
-        const std::string wrapper = "env ALSA_CONFIG_PATH=" + shell_quote(dir_ + "/asound.conf") + " " + shell_quote(image) +
-                                    " 2> " + shell_quote(dir_ + "/stderr") + "; echo $? > " + shell_quote(dir_ + "/status.tmp") +
-                                    "; mv " + shell_quote(dir_ + "/status.tmp") + " " + shell_quote(dir_ + "/status") +
-                                    "; exec sleep 600";
-        tmux("-f /dev/null new-session -d -x 100 -y 30 " + shell_quote(wrapper));
+    Session(const std::string& image, const std::string& tag) : dir_(prepared_dir(tag)) {
+        pane_.emplace(wrapper(image), 100, 30);
     }
     ~Session() {
-        tmux("kill-server");
+        pane_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
 
     std::string capture_path() const { return dir_ + "/capture.raw"; }
-    void type(const std::string& text) { tmux("send-keys -l " + shell_quote(text)); }
-    void line(const std::string& text) {
-        if (!text.empty()) type(text);
-        tmux("send-keys Enter");
-    }
-    std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p") + (escapes ? " -e" : "")); }
-
-    // Waits until the screen, without trailing blanks, ends with `tail`.
-    bool wait_for_tail(const std::string& tail) {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        const std::string want = trimmed(tail);
-        do {
-            const std::string now = trimmed(screen());
-            if (now.size() >= want.size() && now.compare(now.size() - want.size(), want.size(), want) == 0) return true;
-            std::this_thread::sleep_for(30ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
+    void type(const std::string& text) { pane_->type(text); }
+    void line(const std::string& text) { pane_->line(text); }
+    std::string screen(bool escapes = false) { return pane_->screen(escapes); }
+    bool wait_for_tail(const std::string& tail) { return pane_->wait_for_tail(tail, 15); }
     int exit_status() {
-        const auto deadline = std::chrono::steady_clock::now() + 15s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string s = testkit::read_text(dir_ + "/status");
-            if (!s.empty()) return std::atoi(s.c_str());
-            std::this_thread::sleep_for(30ms);
-        }
-        return -1;
+        const std::string s = testkit::wait_for_content(dir_ + "/status", 15);
+        return s.empty() ? -1 : std::atoi(s.c_str());
     }
     std::string stderr_text() { return testkit::read_text(dir_ + "/stderr"); }
 
 private:
-    std::string tmux(const std::string& args) { return command_output("tmux -S " + shell_quote(socket_) + " " + args + " 2>/dev/null"); }
-    std::string dir_, socket_;
+    static std::string prepared_dir(const std::string& tag) {
+        const std::string dir = testkit::temp_dir() + "/" + tag;
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    std::string wrapper(const std::string& image) const {
+        std::ofstream(dir_ + "/asound.conf")
+            << "pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
+            << "pcm.cap { type file slave.pcm { type null } file \"" << capture_path() << "\" format \"raw\" }\n"
+            << "ctl.!default { type hw card 0 }\n";
+        return "env ALSA_CONFIG_PATH=" + shell_quote(dir_ + "/asound.conf") + " " + shell_quote(image) + " 2> " +
+               shell_quote(dir_ + "/stderr") + "; echo $? > " + shell_quote(dir_ + "/status.tmp") + "; mv " +
+               shell_quote(dir_ + "/status.tmp") + " " + shell_quote(dir_ + "/status") + "; exec sleep 600";
+    }
+
+    std::string dir_;
+    std::optional<testkit::TmuxPane> pane_;
 };
 
 struct Step {

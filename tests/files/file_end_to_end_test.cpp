@@ -46,26 +46,6 @@ TEST(FileEndToEnd, OpeningAnOpenNumberIsFatal) {
     EXPECT_FALSE(exists(dir + "/b"));
 }
 
-// Started with standard input held open, so SLEEP waits its full time.
-pid_t start_image(const std::string& image, int& stdin_write) {
-    int in[2];
-    if (pipe(in) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(in[0]);
-        close(in[1]);
-        execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    stdin_write = in[1];
-    return pid;
-}
-
 TEST(FileEndToEnd, SignalDuringSleepKeepsData) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
@@ -78,24 +58,24 @@ TEST(FileEndToEnd, SignalDuringSleepKeepsData) {
             .sleep(Num::i32(60))
             .end();
         testkit::bind_to_file(p.finish(), {}, image);
-        int stdin_write = -1;
-        pid_t pid = start_image(image, stdin_write);
-        ASSERT_GT(pid, 0);
+        // Standard input held open, so SLEEP waits its full time.
+        const testkit::StartedProcess child = testkit::start_process(image, testkit::Output::discard);
+        ASSERT_GT(child.pid, 0);
         // OPEN creates the file; the PUT stays in the stream's buffer until the end.
         auto start = std::chrono::steady_clock::now();
         while (!exists(data) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        kill(pid, sig);
+        kill(child.pid, sig);
         int status = 0;
-        for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        for (int i = 0; i < 1000 && waitpid(child.pid, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        if (waitpid(child.pid, &status, WNOHANG) == 0) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
             ADD_FAILURE() << "the signal did not end the run";
         }
-        close(stdin_write);
+        close(child.input);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
         EXPECT_EQ(read_file(data), (Bytes{0x42, 0x41}));
     }

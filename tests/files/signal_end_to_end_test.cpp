@@ -20,27 +20,6 @@ namespace {
 using namespace filetest;
 using bc::Program;
 
-// Started with standard input held open (closed by the caller through stdin_write)
-// and standard output and error on /dev/null.
-pid_t start_image(const std::string& image, int& stdin_write) {
-    int in[2];
-    if (pipe(in) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        close(in[0]);
-        close(in[1]);
-        execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    stdin_write = in[1];
-    return pid;
-}
-
 // The wait status of the child once it ends; a failure, SIGKILL and -1 when it is
 // still running after `seconds`.
 int wait_end(pid_t pid, double seconds = 20) {
@@ -91,13 +70,12 @@ TEST(SignalEndToEnd, SignalDuringShellIsPassedOnAndEndsTheRun) {
         // The command says which signal it got, and stops its own child.
         std::string command = "for s in TERM HUP INT; do trap \"echo $s > " + dir + "/got; kill \\$!; exit 0\" $s; done; " +
                               "sleep 60 & echo ready > " + dir + "/ready; wait";
-        int stdin_write = -1;
-        pid_t pid = start_image(shell_program(dir, "prog", command), stdin_write);
-        ASSERT_GT(pid, 0);
+        const testkit::StartedProcess child = testkit::start_process(shell_program(dir, "prog", command), testkit::Output::discard);
+        ASSERT_GT(child.pid, 0);
         ASSERT_TRUE(wait_for_file(dir + "/ready"));
-        kill(pid, sig);  // to the runtime alone
-        int status = wait_end(pid);
-        close(stdin_write);
+        kill(child.pid, sig);  // to the runtime alone
+        int status = wait_end(child.pid);
+        close(child.input);
         EXPECT_TRUE(ended_by(status, sig)) << "status " << status;
         std::string name = sig == SIGTERM ? "TERM" : sig == SIGHUP ? "HUP" : "INT";
         EXPECT_EQ(testkit::read_text(dir + "/got"), name + "\n");
@@ -108,13 +86,12 @@ TEST(SignalEndToEnd, SignalDuringShellIsPassedOnAndEndsTheRun) {
 TEST(SignalEndToEnd, ACommandThatIgnoresTheSignalDoesNotHoldUpTheEnd) {
     std::string dir = scratch_dir();
     std::string command = "trap '' TERM; echo ready > " + dir + "/ready; sleep 60";
-    int stdin_write = -1;
-    pid_t pid = start_image(shell_program(dir, "prog", command), stdin_write);
-    ASSERT_GT(pid, 0);
+    const testkit::StartedProcess child = testkit::start_process(shell_program(dir, "prog", command), testkit::Output::discard);
+    ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(wait_for_file(dir + "/ready"));
-    kill(pid, SIGTERM);
-    int status = wait_end(pid);
-    close(stdin_write);
+    kill(child.pid, SIGTERM);
+    int status = wait_end(child.pid);
+    close(child.input);
     EXPECT_TRUE(ended_by(status, SIGTERM)) << "status " << status;
     EXPECT_EQ(read_file(dir + "/data"), (Bytes{0x42, 0x41}));
 }
@@ -132,9 +109,8 @@ TEST(SignalEndToEnd, OneSignalEndsAPutBlockedOnAFifo) {
         p.let(bc::kDouble, 0, Num::i32(7)).open(Num::i32(1), Str::lit(fifo));
         p.label("again").put(Num::i32(1), Num::i32(0), Ref::scalar(bc::kDouble, 0)).go_to("again");
         testkit::bind_to_file(p.finish(), {}, image);
-        int stdin_write = -1;
-        pid_t pid = start_image(image, stdin_write);
-        ASSERT_GT(pid, 0);
+        const testkit::StartedProcess child = testkit::start_process(image, testkit::Output::discard);
+        ASSERT_GT(child.pid, 0);
         // Wait until the pipe is full, so the runtime is blocked in a write.
         int queued = 0;
         for (int i = 0; i < 2000 && queued < 65536; ++i) {
@@ -146,9 +122,9 @@ TEST(SignalEndToEnd, OneSignalEndsAPutBlockedOnAFifo) {
         // short instead of finding it waiting with nothing written.
         char buf[4096];
         ASSERT_GT(read(reader, buf, sizeof buf), 0);
-        kill(pid, sig);
-        int status = wait_end(pid);
-        close(stdin_write);
+        kill(child.pid, sig);
+        int status = wait_end(child.pid);
+        close(child.input);
         close(reader);
         EXPECT_TRUE(ended_by(status, sig)) << "status " << status;
     }

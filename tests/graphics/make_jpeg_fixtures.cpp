@@ -10,42 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "jpeg_compress.h"
 
 namespace {
-
-using Pixel = void (*)(int x, int y, unsigned char* out);
-
-std::vector<unsigned char> compress(int width, int height, int components, int quality, Pixel pixel) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    for (int i = 0; i < cinfo.num_components; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(std::size_t(width) * std::size_t(components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        int y = int(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x) pixel(x, y, &row[std::size_t(x) * std::size_t(components)]);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<unsigned char> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
-}
 
 void write(const std::string& path, const std::vector<unsigned char>& bytes, std::size_t count) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -79,13 +46,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    std::vector<unsigned char> colour = compress(64, 48, 3, 95, quadrants);
+    std::vector<unsigned char> colour = jpegfile::compress({64, 48, 3, 95}, quadrants);
     write(dir + "/colour.jpg", colour);
     std::size_t scan = 0;  // the start-of-scan marker
     while (scan + 1 < colour.size() && !(colour[scan] == 0xFF && colour[scan + 1] == 0xDA)) ++scan;
     write(dir + "/truncated.jpg", colour, scan + (colour.size() - scan) / 2);
-    write(dir + "/grey.jpg", compress(64, 48, 1, 95, ramp));
-    write(dir + "/photo640.jpg", compress(640, 480, 3, 60, gradient));
+    write(dir + "/grey.jpg", jpegfile::compress({64, 48, 1, 95}, ramp));
+    write(dir + "/photo640.jpg", jpegfile::compress({640, 480, 3, 60}, gradient));
     const std::string text = "This is not a picture.\n";
     write(dir + "/not_a_jpeg.jpg", std::vector<unsigned char>(text.begin(), text.end()));
     write(dir + "/empty.jpg", {});

@@ -367,22 +367,8 @@ private:
 class Child {
 public:
     Child(const std::string& image, const std::vector<std::string>& env) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-            for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-            execl(image.c_str(), image.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
+        const testkit::StartedProcess child = testkit::start_process(image, testkit::Output::with_errors, env);
+        pid_ = child.pid, in_ = child.input, out_ = child.output;
     }
     ~Child() {
         if (pid_ > 0) {

@@ -11,32 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "player/player_program.h"
 #include "tests/support/harness.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string command_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using testkit::count;
+using testkit::shell_quote;
 
 enum class Sound { file_sink, no_device };
 
@@ -45,10 +33,9 @@ enum class Sound { file_sink, no_device };
 class TerminalSession {
 public:
     explicit TerminalSession(Sound sound, const std::string& image = TLMP3_PATH) {
-        static int count = 0;
-        dir_ = testkit::temp_dir() + "/term" + std::to_string(++count);
+        static int sessions = 0;
+        dir_ = testkit::temp_dir() + "/term" + std::to_string(++sessions);
         std::filesystem::create_directories(dir_);
-        socket_ = dir_ + "/tmux";  // a server of our own, removed with the directory
         std::ofstream conf(dir_ + "/asound.conf");
         if (sound == Sound::file_sink) {
             conf << "pcm.!default { type plug slave { pcm \"cap\" format S16_LE } }\n"
@@ -65,62 +52,31 @@ public:
                               " 2> " + shell_quote(dir_ + "/stderr") + "; echo $? > " + shell_quote(dir_ + "/status.tmp") +
                               "; stty -g > " + shell_quote(dir_ + "/stty.after") + "; mv " + shell_quote(dir_ + "/status.tmp") +
                               " " + shell_quote(dir_ + "/status") + "; exec sleep 600";
-        tmux("-f /dev/null new-session -d -x 100 -y 30 " + shell_quote(wrapper));
+        pane_.emplace(wrapper, 100, 30);
     }
     ~TerminalSession() {
-        tmux("kill-server");
+        pane_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
 
     std::string capture_path() const { return dir_ + "/capture.raw"; }
 
-    void type(const std::string& text) { tmux("send-keys -l " + shell_quote(text)); }
-    void key(const std::string& name) { tmux("send-keys " + name); }
-    void line(const std::string& text) {
-        if (!text.empty()) type(text);
-        key("Enter");
-    }
+    void type(const std::string& text) { pane_->type(text); }
+    void key(const std::string& name) { pane_->keys(name); }
+    void line(const std::string& text) { pane_->line(text); }
 
     // The pane's text (the console draws its 25 rows in place, so there is no history);
     // with escapes, tmux's SGR sequences for the cells' colours.
-    std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p") + (escapes ? " -e" : "")); }
+    std::string screen(bool escapes = false) { return pane_->screen(escapes); }
 
-    // Waits until the screen's text, without its trailing blanks, ends with `block`.
-    bool wait_for_tail(const std::string& block, std::chrono::milliseconds timeout = 10s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::string want = trimmed(block);
-        do {
-            std::string now = trimmed(screen());
-            if (now.size() >= want.size() && now.compare(now.size() - want.size(), want.size(), want) == 0) return true;
-            std::this_thread::sleep_for(30ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
-    static std::string trimmed(std::string s) {
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-        return s;
-    }
-
-    // Waits until the pane shows `text` `times` times in all; false after the timeout.
-    bool wait_for(const std::string& text, int times = 1, std::chrono::milliseconds timeout = 10s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        do {
-            if (count(screen(), text) >= times) return true;
-            std::this_thread::sleep_for(30ms);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
-    }
+    bool wait_for_tail(const std::string& block) { return pane_->wait_for_tail(block); }
+    bool wait_for(const std::string& text, int times = 1) { return pane_->wait_for(text, times); }
 
     // The player's exit status once it has ended; -1 if it did not end in time.
-    int exit_status(std::chrono::milliseconds timeout = 10s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::string s = testkit::read_text(dir_ + "/status");
-            if (!s.empty()) return std::atoi(s.c_str());
-            std::this_thread::sleep_for(30ms);
-        }
-        return -1;
+    int exit_status() {
+        const std::string s = testkit::wait_for_content(dir_ + "/status");
+        return s.empty() ? -1 : std::atoi(s.c_str());
     }
 
     bool terminal_restored() {
@@ -129,15 +85,9 @@ public:
     }
     std::string stderr_text() { return testkit::read_text(dir_ + "/stderr"); }
 
-    static int count(const std::string& haystack, const std::string& needle) {
-        int n = 0;
-        for (std::size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
-        return n;
-    }
-
 private:
-    std::string tmux(const std::string& args) { return command_output("tmux -S " + shell_quote(socket_) + " " + args + " 2>/dev/null"); }
-    std::string dir_, socket_;
+    std::string dir_;
+    std::optional<testkit::TmuxPane> pane_;
 };
 
 // Foreground colour (SGR code, 39 = default) of the cell `at` characters into each
@@ -236,10 +186,10 @@ TEST(PlayerTerminal, UnplayableLinesGiveInvalidFileAndANewPrompt) {
         t.line(l);
         ++prompts;
         ASSERT_TRUE(t.wait_for("<filename>:", prompts)) << "after '" << l << "'\n" << t.screen();
-        EXPECT_EQ(t.count(t.screen(), "Invalid MP3 file."), prompts - 1) << l;
+        EXPECT_EQ(count(t.screen(), "Invalid MP3 file."), prompts - 1) << l;
     }
     EXPECT_EQ(colours_of(t.screen(true), "Invalid MP3 file."), std::vector<int>(4, kDarkGrey));
-    EXPECT_EQ(t.count(t.screen(), "Playing"), 0);
+    EXPECT_EQ(count(t.screen(), "Playing"), 0);
     t.line("QUIT");
     EXPECT_EQ(t.exit_status(), 0);
     EXPECT_TRUE(t.terminal_restored());
@@ -376,11 +326,11 @@ TEST(PlayerTerminal, WithoutASoundDeviceAPlayableFileEndsTheProgram) {
     ASSERT_TRUE(t.wait_for("<filename>:"));
     t.line(fixture("does-not-exist.mp3"));
     ASSERT_TRUE(t.wait_for("<filename>:", 2)) << t.screen();
-    EXPECT_EQ(t.count(t.screen(), "Invalid MP3 file."), 1);
+    EXPECT_EQ(count(t.screen(), "Invalid MP3 file."), 1);
     t.line(fixture("stereo44.mp3"));
     EXPECT_EQ(t.exit_status(), 255);
     EXPECT_EQ(t.stderr_text(), "Unable to open audio device\n");
-    EXPECT_EQ(t.count(t.screen(), kPlaying), 0) << t.screen();
+    EXPECT_EQ(count(t.screen(), kPlaying), 0) << t.screen();
     EXPECT_TRUE(t.terminal_restored());
 }
 

@@ -172,4 +172,41 @@ ProcessResult run_command(const std::string& path, const std::vector<std::string
     return r;
 }
 
+StartedProcess start_process(const std::string& path, Output output, const std::vector<std::string>& env) {
+    StartedProcess started;
+    int in[2], out[2] = {-1, -1};
+    if (pipe(in) != 0) return started;
+    if (output != Output::discard && pipe(out) != 0) {
+        close(in[0]), close(in[1]);
+        return started;
+    }
+    started.pid = fork();
+    if (started.pid < 0) {
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) close(fd);
+        return started;
+    }
+    if (started.pid == 0) {
+        dup2(in[0], 0);
+        if (output == Output::discard) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        } else {
+            dup2(out[1], 1);
+            if (output == Output::with_errors) dup2(out[1], 2);
+        }
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) close(fd);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    if (out[1] >= 0) close(out[1]);
+    started.input = in[1];
+    started.output = out[0];
+    return started;
+}
+
 }  // namespace testkit

@@ -335,15 +335,10 @@ void Compiler::case_statement(const Token& at) {
         Token item = peek();
         ExprPtr test;
         if (accept_word("IS")) {
-            static const std::pair<const char*, Op> ops[] = {{"=", Op::equal},       {"<>", Op::not_equal},
-                                                             {"<", Op::less},        {">", Op::greater},
-                                                             {"<=", Op::less_equal}, {">=", Op::greater_equal}};
-            const std::pair<const char*, Op>* found = nullptr;
-            for (const auto& o : ops)
-                if (at_op(o.first)) found = &o;
+            std::optional<Op> found = at_comparison();
             if (!found) fail_here("expected a comparison after CASE IS");
             Token op = next();
-            test = binary(found->second, selector(blocks_.back(), item), expression(), op);
+            test = binary(*found, selector(blocks_.back(), item), expression(), op);
         } else {
             ExprPtr first = expression();
             if (at_word("TO")) {

@@ -252,15 +252,10 @@ ExprPtr Compiler::parse_not() {
 ExprPtr Compiler::parse_comparison() {
     ExprPtr l = parse_additive();
     for (;;) {
-        static const std::pair<const char*, Op> ops[] = {{"=", Op::equal},       {"<>", Op::not_equal},
-                                                         {"<", Op::less},        {">", Op::greater},
-                                                         {"<=", Op::less_equal}, {">=", Op::greater_equal}};
-        const std::pair<const char*, Op>* found = nullptr;
-        for (const auto& o : ops)
-            if (at_op(o.first)) found = &o;
+        std::optional<Op> found = at_comparison();
         if (!found) return l;
         Token at = next();
-        l = binary(found->second, std::move(l), parse_additive(), at);
+        l = binary(*found, std::move(l), parse_additive(), at);
     }
 }
 

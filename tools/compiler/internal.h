@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,7 @@ private:
     const Token& next();
     bool at_op(const char* op) const;
     bool at_word(const char* word) const;
+    std::optional<Op> at_comparison() const;  // the comparison operator next, not taken
     bool accept_op(const char* op);
     bool accept_word(const char* word);
     void expect_op(const char* op);

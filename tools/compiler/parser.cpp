@@ -40,6 +40,15 @@ const Token& Compiler::next() {
 bool Compiler::at_op(const char* op) const { return peek().kind == Tok::Op && peek().text == op; }
 bool Compiler::at_word(const char* word) const { return peek().kind == Tok::Name && peek().text == word; }
 
+std::optional<Op> Compiler::at_comparison() const {
+    static const std::pair<const char*, Op> ops[] = {{"=", Op::equal},       {"<>", Op::not_equal},
+                                                     {"<", Op::less},        {">", Op::greater},
+                                                     {"<=", Op::less_equal}, {">=", Op::greater_equal}};
+    for (const auto& o : ops)
+        if (at_op(o.first)) return o.second;
+    return std::nullopt;
+}
+
 bool Compiler::accept_op(const char* op) {
     if (!at_op(op)) return false;
     next();

@@ -213,7 +213,10 @@ bool Decoder::enter_expression() {
     return true;
 }
 
-void Decoder::numeric() {
+// The frame every expression shares: one level deeper, the items up to the
+// terminator, and "()" for an expression that showed nothing.
+template <typename Item>
+void Decoder::expression(Item item) {
     if (!enter_expression()) return;
     std::size_t before = tokens_;
     for (;;) {
@@ -223,6 +226,29 @@ void Decoder::numeric() {
             warn(kEndOfFile);
             break;
         }
+        item(b);
+    }
+    flush_skips();
+    if (tokens_ == before) tok("()");
+    --depth_;
+}
+
+// An element item: the kind byte, the array number and the index. Another kind byte
+// ends the item there, as it does in the runtime.
+void Decoder::element(int kind, const char* prefix, bool signed_array) {
+    int k = byte();
+    if (k != kind) {
+        if (k >= 0) warn("<element: " + byte_hex(k) + " dropped>");
+        return;
+    }
+    std::uint64_t array = field(2);
+    open(prefix + (signed_array ? std::to_string(std::int16_t(array)) : std::to_string(array)) + "[");
+    numeric();
+    close("]");
+}
+
+void Decoder::numeric() {
+    expression([&](int b) {
         switch (b) {
             case rt::numeric_item::lit_u8: tok(std::to_string(field(1))); break;
             case rt::numeric_item::lit_i16: tok(std::to_string(std::int16_t(field(2)))); break;
@@ -238,17 +264,7 @@ void Decoder::numeric() {
                 break;
             }
             case rt::numeric_item::variable: tok("n" + std::to_string(u16())); break;
-            case rt::numeric_item::element: {
-                int kind = byte();
-                if (kind != rt::kind_byte::numeric_element) {
-                    if (kind >= 0) warn("<element: " + byte_hex(kind) + " dropped>");
-                    break;
-                }
-                open("na" + std::to_string(u16()) + "[");
-                numeric();
-                close("]");
-                break;
-            }
+            case rt::numeric_item::element: element(rt::kind_byte::numeric_element, "na", false); break;
             case rt::numeric_item::call: numeric_call(); break;
             default:
                 if (const char* op = numeric_operator(b))
@@ -256,22 +272,11 @@ void Decoder::numeric() {
                 else
                     skip_byte(b);
         }
-    }
-    flush_skips();
-    if (tokens_ == before) tok("()");
-    --depth_;
+    });
 }
 
 void Decoder::string_expression() {
-    if (!enter_expression()) return;
-    std::size_t before = tokens_;
-    for (;;) {
-        int b = byte();
-        if (b == rt::marker::terminator) break;
-        if (b < 0) {
-            warn(kEndOfFile);
-            break;
-        }
+    expression([&](int b) {
         switch (b) {
             case rt::string_item::literal: {
                 std::size_t length = u16();
@@ -279,17 +284,7 @@ void Decoder::string_expression() {
                 break;
             }
             case rt::string_item::variable: tok("s" + std::to_string(u16())); break;
-            case rt::string_item::element: {
-                int kind = byte();
-                if (kind != rt::kind_byte::string_element) {
-                    if (kind >= 0) warn("<element: " + byte_hex(kind) + " dropped>");
-                    break;
-                }
-                open("sa" + std::to_string(std::int16_t(field(2))) + "[");
-                numeric();
-                close("]");
-                break;
-            }
+            case rt::string_item::element: element(rt::kind_byte::string_element, "sa", true); break;
             case rt::string_item::call: string_call(); break;
             default:
                 if (const char* op = string_operator(b))
@@ -297,10 +292,7 @@ void Decoder::string_expression() {
                 else
                     skip_byte(b);
         }
-    }
-    flush_skips();
-    if (tokens_ == before) tok("()");
-    --depth_;
+    });
 }
 
 static std::string unknown_call(int group, int code) {

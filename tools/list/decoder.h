@@ -96,6 +96,9 @@ private:
     void numeric();
     void string_expression();
     bool enter_expression();
+    template <typename Item>
+    void expression(Item item);
+    void element(int kind, const char* prefix, bool signed_array);
     void numeric_call();
     void string_call();
     void arguments(const CodeInfo& function);
