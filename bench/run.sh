@@ -22,6 +22,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build-bench-run}
 RUNS=${RUNS:-5}
+JOBS=${JOBS:-6}
 SCALE=${1:-1}
 SECTIONS=${SECTIONS:-loops jumps startup instructions compile}
 PEERS_SRC=$ROOT/bench/interp/peers
@@ -48,9 +49,9 @@ PYTHON=python3
 
 # --- this runtime, built for speed.
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target tlrun make_loops trivial >/dev/null
+cmake --build "$BUILD" -j"$JOBS" --target tlrun make_loops trivial trivial_bare >/dev/null
 TLC=$BUILD/tools/compiler/tlc
-cmake --build "$BUILD" -j"$(nproc)" --target tlc >/dev/null 2>&1 || echo "tlc did not build (its rows are skipped)"
+cmake --build "$BUILD" -j"$JOBS" --target tlc >/dev/null 2>&1 || echo "tlc did not build (its rows are skipped)"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -283,23 +284,25 @@ fi
 
 if section startup; then
 echo
-echo "== start-up: END-only program vs a trivial C++ program linked with the same libraries"
+echo "== start-up: END-only program vs trivial C++ programs (bare, and linked with Allegro, libmpg123, libjpeg)"
 if command -v hyperfine >/dev/null; then
   hyperfine -N --warmup 20 --runs 300 --export-json "$WORK/start.json" \
-    "$BUILD/bench/interp/trivial" "$WORK/img/end" >/dev/null 2>&1 || true
+    "$BUILD/bench/interp/trivial_bare" "$BUILD/bench/interp/trivial" "$WORK/img/end" >/dev/null 2>&1 || true
 fi
 if [ -s "$WORK/start.json" ]; then
   "$PYTHON" - "$WORK/start.json" <<'EOF'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-t, e = r[0]["mean"] * 1e3, r[1]["mean"] * 1e3
-print(f"  trivial C++ program  {t:.3f} ms  (± {r[0]['stddev'] * 1e3:.3f})")
-print(f"  END-only program     {e:.3f} ms  (± {r[1]['stddev'] * 1e3:.3f})")
-print(f"  ratio                {e / t:.2f}x")
+b, t, e = (x["mean"] * 1e3 for x in r)
+print(f"  trivial C++ program                  {b:.3f} ms  (± {r[0]['stddev'] * 1e3:.3f})")
+print(f"  trivial, with the libraries          {t:.3f} ms  (± {r[1]['stddev'] * 1e3:.3f})")
+print(f"  END-only program                     {e:.3f} ms  (± {r[2]['stddev'] * 1e3:.3f})")
+print(f"  ratio to the trivial program         {e / b:.2f}x")
+print(f"  ratio to the one with the libraries  {e / t:.2f}x")
 EOF
 else
   n=300
-  t0=$(now_ns); for ((i = 0; i < n; i++)); do "$BUILD/bench/interp/trivial"; done; t1=$(now_ns)
+  t0=$(now_ns); for ((i = 0; i < n; i++)); do "$BUILD/bench/interp/trivial_bare"; done; t1=$(now_ns)
   for ((i = 0; i < n; i++)); do "$WORK/img/end"; done; t2=$(now_ns)
   awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) -v n=$n 'BEGIN {
     printf "  trivial C++ program  %.3f ms\n  END-only program     %.3f ms\n  ratio                %.2fx\n", a / n / 1e6, b / n / 1e6, b / a }'

@@ -1,9 +1,10 @@
 #include "mp3/mpeg_decoder.h"
 
-#include <allegro.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace rt {
@@ -89,8 +90,8 @@ bool parse_header(const std::uint8_t* b, FrameHeader& h) {
     return true;
 }
 
-void FrameScanner::attach(PACKFILE* file) {
-    file_ = file;
+void FrameScanner::attach(int fd) {
+    fd_ = fd;
     if (buf_.size() != kBufferSize) buf_.assign(kBufferSize, 0);
     pos_ = end_ = 0;
     at_eof_ = false;
@@ -99,13 +100,13 @@ void FrameScanner::attach(PACKFILE* file) {
 }
 
 void FrameScanner::detach() {
-    file_ = nullptr;
+    fd_ = -1;
     pos_ = end_ = 0;
 }
 
 HeaderStatus FrameScanner::ensure(std::size_t count) {
     if (end_ - pos_ >= count || at_eof_) return kHeaderRead;
-    if (!file_) {
+    if (fd_ < 0) {
         at_eof_ = true;
         return kHeaderRead;
     }
@@ -116,12 +117,13 @@ HeaderStatus FrameScanner::ensure(std::size_t count) {
     }
     while (end_ < count && !at_eof_) {
         const long want = long(buf_.size() - end_);
-        const long got = pack_fread(buf_.data() + end_, want, file_);
-        if (got > 0) end_ += std::size_t(got);
-        if (got < want) {
-            if (!pack_feof(file_)) return kReadError;
-            at_eof_ = true;
+        const ssize_t got = ::read(fd_, buf_.data() + end_, std::size_t(want));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return kReadError;
         }
+        if (got == 0) at_eof_ = true;
+        end_ += std::size_t(got);
     }
     return kHeaderRead;
 }

@@ -1,5 +1,5 @@
 // The MPEG audio side of the player engine: frame headers, the header scan over a
-// packed file read strictly forward, and the frame decoder (libmpg123, fed one whole
+// file read strictly forward, and the frame decoder (libmpg123, fed one whole
 // frame at a time).
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-struct PACKFILE;
 struct mpg123_handle_struct;
 
 namespace rt {
@@ -57,7 +56,8 @@ bool parse_header(const std::uint8_t* b, FrameHeader& h);
 class FrameScanner {
 public:
     // Starts on a freshly opened file (nothing of an earlier file is kept).
-    void attach(PACKFILE* file);
+    // `fd` is the open file's descriptor; the scanner reads it and never closes it.
+    void attach(int fd);
     void detach();
 
     // Finds the next frame and fills `h`. A first header must be confirmed by the
@@ -81,7 +81,7 @@ private:
     // Whether a header of the same stream follows the candidate at pos_.
     int confirm(const FrameHeader& h, std::size_t length, HeaderStatus& status);
 
-    PACKFILE* file_ = nullptr;
+    int fd_ = -1;
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

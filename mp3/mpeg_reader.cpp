@@ -1,10 +1,10 @@
 #include "mp3/mpeg_reader.h"
 
-#include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-
-#include "runtime/allegro/packed_file.h"
 
 namespace rt {
 
@@ -33,17 +33,24 @@ void Mp3Engine::mp3_setup() {
 
 bool Mp3Engine::open_file() {
     // Only regular files: a directory would fail its first read (a fatal read
-    // error) and a device such as /dev/zero would never end.
-    file_ = open_packed_file(file_name_.c_str());
-    if (!file_) return false;
+    // error) and a device such as /dev/zero would never end. O_NONBLOCK keeps the
+    // open itself from waiting on a FIFO; it changes nothing for a regular file.
+    // The name is used as the bytes it is.
+    file_ = ::open(file_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file_ < 0) return false;
+    struct stat st {};
+    if (::fstat(file_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close_file();
+        return false;
+    }
     scanner_.attach(file_);
     return true;
 }
 
 void Mp3Engine::close_file() {
     scanner_.detach();
-    if (file_) pack_fclose(file_);
-    file_ = nullptr;
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
 }
 
 HeaderStatus Mp3Engine::read_header() {

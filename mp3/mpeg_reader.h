@@ -1,5 +1,5 @@
-// The player engine: one MPEG audio file at a time, read forward through Allegro's
-// packed files, decoded frame by frame when the ring has room, played through the
+// The player engine: one MPEG audio file at a time, read forward through its
+// descriptor, decoded frame by frame when the ring has room, played through the
 // audio output. Nothing happens unless the program steps it (MP3POLL, MP3STEP).
 //
 // States: Idle (nothing loaded), Playing (frames being decoded), Draining (file
@@ -80,7 +80,7 @@ private:
     bool tail_queued_ = false;
     std::int32_t loop_ = 0;
     std::string file_name_;
-    PACKFILE* file_ = nullptr;
+    int file_ = -1;  // the open file's descriptor
     FrameHeader current_;
     std::int32_t bit_rate_ = 0;
     std::int32_t sample_rate_ = 0;

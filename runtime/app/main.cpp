@@ -8,11 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/core/screen.h"
-#include "runtime/core/audio_device.h"
-#include "runtime/allegro/allegro_start.h"
 #include "runtime/core/host_services.h"
 #include "runtime/interpreter.h"
+#include "runtime/app/lazy_devices.h"
 #include "runtime/app/real_platform.h"
 #include "runtime/core/signals.h"
 
@@ -42,8 +40,10 @@ int main(int /*argc*/, char** argv) {
     auto environment = rt::make_process_environment();
     auto files = rt::make_real_file_system();
     auto console = rt::make_terminal_console(STDIN_FILENO, STDOUT_FILENO);
-    auto screen = rt::make_allegro_screen();
-    auto audio = rt::make_allegro_audio();
+    // The screen and the sound device load the device plugin when first needed.
+    rt::DeviceLoader devices(argv[0] ? argv[0] : "tlrun");
+    auto screen = rt::make_lazy_screen(devices);
+    auto audio = rt::make_lazy_audio(devices);
 
     rt::Platform platform;
     platform.console = console.get();
@@ -96,6 +96,6 @@ int main(int /*argc*/, char** argv) {
     }
     // The data files are closed and the terminal is given back; a sound device that
     // does not answer must not keep the process alive for the library's clean-up.
-    if (!rt::stop_allegro(kCleanUpSeconds)) _exit(end.status & 0xFF);
+    if (!devices.stop(kCleanUpSeconds)) _exit(end.status & 0xFF);
     return end.status & 0xFF;
 }

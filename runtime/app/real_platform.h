@@ -1,11 +1,9 @@
-// Factories of the real platform services (the screen and the sound device are
-// declared in their subsystems); only the runtime's main calls them.
+// Factories of the real platform services (the screen and the sound device come from
+// the device plugin: runtime/app/lazy_devices.h); only the runtime's main calls them.
 #pragma once
 
 #include <memory>
 
-#include "graphics/allegro_screen.h"
-#include "mp3/allegro_audio.h"
 #include "runtime/core/platform.h"
 
 namespace rt {

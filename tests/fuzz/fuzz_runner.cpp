@@ -279,7 +279,7 @@ std::string write_scratch_file(const std::string& name, const std::uint8_t* byte
 void remove_scratch_files() { sandbox().empty(); }
 
 rt::ProgramEnd run_mp3(const std::uint8_t* bytes, std::size_t size) {
-    // The engine reads through Allegro's packed files, so the input becomes a file.
+    // The engine reads files by their names, so the input becomes a file.
     std::string path = write_scratch_file("input.mp3", bytes, size);
     Services services({});
     rt::ProgramEnd end{0};
