@@ -118,6 +118,8 @@ std::vector<std::string> device_plugin_paths() {
     if (std::string exe = executable_folder(); !exe.empty())
         paths.push_back(exe + "/../" TLRUN_INSTALL_LIBDIR "/tolrun" + file);
     paths.push_back(TLRUN_INSTALL_FULL_LIBDIR "/tolrun" + file);
+    // A package installs under its own prefix, which need not be the build's.
+    if (std::string(TLRUN_PACKAGE_LIBDIR) != TLRUN_INSTALL_FULL_LIBDIR) paths.push_back(TLRUN_PACKAGE_LIBDIR "/tolrun" + file);
     paths.push_back(TLRUN_BUILD_PLUGIN_DIR + file);
     return paths;
 }

@@ -31,7 +31,8 @@ private:
 
 // The plugin's paths in the order they are tried: with TLRUN_DEVICE_DIR set, only
 // that folder; else ../LIBDIR/tolrun/ beside the running executable (the image), the
-// installed LIBDIR/tolrun/, and the build tree's plugin folder.
+// installed LIBDIR/tolrun/, the package's /usr/LIBDIR/tolrun/, and the build tree's
+// plugin folder.
 std::vector<std::string> device_plugin_paths();
 
 std::unique_ptr<Screen> make_lazy_screen(DeviceLoader& loader);
