@@ -26,7 +26,7 @@ constexpr double kQuietPollWait = 0.040;
 // The quiet wait when the ring is full as well: nothing can move until a stream takes
 // a half, which happens once every 0.418 s (a half's length), and the program has that
 // long to hand the next one over. A tenth of a second keeps most of it in hand on a
-// busy machine and wakes the program a quarter as often.
+// busy machine and wakes the program less than half as often.
 constexpr double kFullPollWait = 0.100;
 
 int poll(Runtime& rt) {
