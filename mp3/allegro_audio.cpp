@@ -85,6 +85,19 @@ SYSTEM_DRIVER system_headless = {
     nullptr,                // timer: the library's default list
 };
 
+// The ALSA driver's buffer, unless the configuration sizes it: two fragments of 4096
+// frames (93 ms each at 44.1 kHz) in place of the driver's default of about 23 ms
+// each. The mixer then runs, and the driver writes to the device, a quarter as
+// often for the same samples, and the background manager's 10 ms period stays far
+// within a fragment. The values go in as override data, which the library never
+// writes back (set_config_int would save them to an allegro.cfg beside the
+// executable at exit).
+void size_alsa_buffer() {
+    if (get_config_int("sound", "alsa_fragsize", 0) > 0 || get_config_int("sound", "alsa_numfrags", 0) > 0) return;
+    static const char kData[] = "[sound]\nalsa_fragsize = 4096\nalsa_numfrags = 2\n";
+    override_config_data(kData, int(sizeof kData - 1));
+}
+
 extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 // alsa-lib reports configuration problems on standard error ("cannot find card '0'" on a
@@ -105,6 +118,7 @@ public:
         tried_ = true;
         if (!rt::start_allegro()) return;  // or already started, by SCREEN
         quiet_alsa();
+        size_alsa_buffer();
         // Autodetection settles on the silent DIGI_NONE driver when no device opens;
         // its streams are created but never advance, so it counts as no driver.
         ready_ = ::install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) == 0 && digi_driver &&

@@ -23,6 +23,11 @@ constexpr double kIdlePollWait = 0.005;
 // waking it more often would show nothing more (each wake-up costs the system more
 // than the pass of the program it runs). A key or a signal still ends it at once.
 constexpr double kQuietPollWait = 0.040;
+// The quiet wait when the ring is full as well: nothing can move until a stream takes
+// a half, which happens once every 0.418 s (a half's length), and the program has that
+// long to hand the next one over. A tenth of a second keeps most of it in hand on a
+// busy machine and wakes the program less than half as often.
+constexpr double kFullPollWait = 0.100;
 
 int poll(Runtime& rt) {
     Mp3Engine& engine = mp3_engine(rt);
@@ -33,7 +38,7 @@ int poll(Runtime& rt) {
     double wait = kIdlePollWait;
     if (console && rt.screen_mode == 0) {
         const std::uint64_t shown = console->output_count();
-        if (engine.output_at_idle_poll == shown) wait = kQuietPollWait;
+        if (engine.output_at_idle_poll == shown) wait = engine.ring_full() ? kFullPollWait : kQuietPollWait;
         engine.output_at_idle_poll = shown;
     }
     // Once no key can come any more (input closed) a key wait returns at once, so the

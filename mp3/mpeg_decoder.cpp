@@ -21,12 +21,18 @@ constexpr std::int16_t kBitRates[2][3][16] = {
      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
 };
 
-constexpr std::size_t kBufferSize = 1 << 16;
 // Bytes that are no frame skipped by one scan before it gives up (synchronisation
 // lost): keeps a large file that is not MPEG audio from being read to its end.
 constexpr std::size_t kMaxSkip = 1 << 20;
 // Distance within which a free-format header must be followed by the next one.
 constexpr std::size_t kFreeFormatWindow = 4096;
+// The largest frame the scan can meet: Layer II of MPEG 2.5 at 160 kbit/s and 8 kHz,
+// with its padding byte.
+constexpr std::size_t kMaxFrameBytes = 144 * 160000 / 8000 + 1;
+// The read buffer. The scan never needs more than a free-format window or a frame
+// and the next header at once; the rest is only fewer reads.
+constexpr std::size_t kBufferSize = 1 << 14;
+static_assert(kBufferSize >= 2 * (kFreeFormatWindow + 4) && kBufferSize >= 2 * (kMaxFrameBytes + 4));
 
 std::uint32_t word(const std::uint8_t* b) {
     return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];

@@ -122,6 +122,10 @@ void Mp3Engine::write_samples(const std::int16_t* samples, std::size_t per_chann
     output_.audio_write(samples, per_channel * std::size_t(out_channels) * 2);
 }
 
+bool Mp3Engine::ring_full() const {
+    return playing_ && kRingSize - output_.fill() < std::uint32_t(rt::frame_samples(current_));
+}
+
 int Mp3Engine::mp3_step() {
     if (!loaded_) return -1;
     if (playing_) {

@@ -54,6 +54,8 @@ public:
     std::uint64_t frames_decoded() const { return frames_decoded_; }
     // Grows whenever a frame is decoded or a half handed over.
     std::uint64_t progress() const { return frames_decoded_ + output_.halves_handed(); }
+    // True while playing with no room in the ring for another frame.
+    bool ring_full() const;
 
     // The console's output count at the last poll that found nothing to do (MP3POLL's
     // idle wait); none before the first.

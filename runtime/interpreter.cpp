@@ -12,10 +12,10 @@ namespace rt {
 // Where the runtime executable itself ends, when the image starts with a 64-bit ELF
 // executable: the end of its last segment or of its section header table. A program
 // appended to it starts at or after that point; 0 when the image has no such header.
-static std::int64_t executable_end(ProgramStream& ps) {
+// The headers are read past the stream's buffer, which then holds only the program.
+static std::int64_t executable_end(const ProgramStream& ps) {
     std::uint8_t h[64] = {};
-    ps.seek_absolute(0);
-    if (ps.read_block(h, sizeof h) != sizeof h || h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 2)
+    if (ps.read_at(0, h, sizeof h) != sizeof h || h[0] != 0x7F || h[1] != 'E' || h[2] != 'L' || h[3] != 'F' || h[4] != 2)
         return 0;
     auto field = [](const std::uint8_t* p, int width) {
         std::uint64_t v = 0;
@@ -28,8 +28,7 @@ static std::int64_t executable_end(ProgramStream& ps) {
     std::uint64_t end = shoff + shentsize * shnum;
     for (std::uint64_t i = 0; i < phnum && phentsize >= 0x30; ++i) {
         std::uint8_t ph[0x30] = {};
-        ps.seek_absolute(std::int64_t(phoff + i * phentsize));
-        if (ps.read_block(ph, sizeof ph) != sizeof ph) break;
+        if (ps.read_at(std::int64_t(phoff + i * phentsize), ph, sizeof ph) != sizeof ph) break;
         end = std::max(end, field(ph + 0x08, 8) + field(ph + 0x20, 8));  // p_offset + p_filesz
     }
     return std::int64_t(std::min<std::uint64_t>(end, std::uint64_t(ps.size())));

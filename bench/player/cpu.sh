@@ -1,14 +1,20 @@
 #!/bin/sh
-# CPU seconds per wall second of the tlmp3 player playing a 30-second MP3, side by
-# side with mpg123 playing the same file to the same ALSA sink. The sink is a file PCM
-# writing into a FIFO that is drained at 176,400 bytes/s (44.1 kHz, 16-bit stereo), so
-# both players run at the pace of real playback.
+# CPU seconds per wall second, wake-ups per second and peak memory of the tlmp3 player
+# playing a 30-second MP3, side by side with mpg123 playing the same file to the same
+# ALSA sink. The sink is a file PCM writing into a FIFO that is drained at 176,400
+# bytes/s (44.1 kHz, 16-bit stereo), so every player runs at the pace of real playback.
+# The player runs twice: with an X display (the caller's, or an Xvfb of our own) and
+# without one.
 #   bench/player/cpu.sh [build-dir]   (default: build; needs tlmp3 built there)
+#   BASELINE=/path/to/other/tlmp3 bench/player/cpu.sh   adds that player's rows
+#   ROUNDS=3 bench/player/cpu.sh                        repeats everything, interleaved
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 player=$build/player/tlmp3
 [ -x "$player" ] || { echo "no $player: build the tlmp3 target first" >&2; exit 1; }
+baseline=${BASELINE:-}
+rounds=${ROUNDS:-1}
 seconds=30
 
 tmp=$(mktemp -d)
@@ -19,7 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Allegro's sound needs an X display; use the caller's or start a private one.
 if [ -z "${DISPLAY:-}" ]; then
     display=90
     while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
@@ -27,7 +32,9 @@ if [ -z "${DISPLAY:-}" ]; then
     pids="$pids $!"
     i=0
     while [ ! -e "/tmp/.X11-unix/X$display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    export DISPLAY=":$display"
+    xdisplay=":$display"
+else
+    xdisplay=$DISPLAY
 fi
 
 cc -O2 -o "$tmp/drain" "$here/drain.c"
@@ -42,6 +49,16 @@ ctl.!default { type hw card 0 }
 CONF
 export ALSA_CONFIG_PATH="$tmp/asound.conf"
 
+# GNU time's fields: wall, user, system, peak RSS (KiB), voluntary and involuntary
+# context switches (all threads). Its CPU times have a resolution of 10 ms, about 5 %
+# of a run here; perf, where it is installed, gives the CPU time to the microsecond.
+time_format='%e %U %S %M %w %c'
+if command -v perf >/dev/null 2>&1 && perf stat -x, -e task-clock -o /dev/null true 2>/dev/null; then
+    timer="perf stat -x, -e task-clock -o $tmp/cpu /usr/bin/time"
+else
+    timer=/usr/bin/time
+fi
+
 # with_drainer COMMAND...: runs COMMAND with a fresh drainer on the sink.
 with_drainer() {
     "$tmp/drain" "$tmp/sink" 176400 &
@@ -52,51 +69,87 @@ with_drainer() {
     wait "$drainer" 2>/dev/null || true
 }
 
-# report NAME: prints the wall seconds, CPU seconds and their ratio in $tmp/time, and
-# keeps the ratio in $tmp/ratio.NAME.
+# report NAME: prints the figures in $tmp/time (the CPU time from $tmp/cpu, perf's, when
+# there is one) and appends its ratio to $tmp/ratio.NAME.
 report() {
-    awk -v name="$1" '{ cpu = $2 + $3; printf "%-8s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f\n", name, $1, cpu, cpu / $1 }' "$tmp/time"
-    awk '{ print ($2 + $3) / $1 }' "$tmp/time" > "$tmp/ratio.$1"
+    if [ -s "$tmp/cpu" ]; then
+        ms=$(awk -F, '$3 == "task-clock" { print $1 }' "$tmp/cpu")
+        awk -v s="$ms" '{ $2 = s / 1000; $3 = 0; print }' "$tmp/time" > "$tmp/time.cpu"
+        mv "$tmp/time.cpu" "$tmp/time"
+        rm -f "$tmp/cpu"
+    fi
+    awk -v name="$1" '{ cpu = $2 + $3
+        printf "%-16s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f  peak RSS %5.1f MB  switches/s %5.1f\n",
+            name, $1, cpu, cpu / $1, $4 / 1024, ($5 + $6) / $1 }' "$tmp/time"
+    awk '{ print ($2 + $3) / $1 }' "$tmp/time" >> "$tmp/ratio.$1"
 }
-
-# measure NAME COMMAND...: runs COMMAND with a fresh drainer on the sink and reports it.
-measure() {
-    name=$1
-    shift
-    with_drainer /usr/bin/time -f "%e %U %S" -o "$tmp/time" "$@"
-    report "$name"
-}
-
-measure mpg123 mpg123 -q -o alsa "$tmp/tone.mp3"
 
 # The player runs in a terminal (a tmux server of our own), as a user starts it: the path
-# is typed at its prompt, it plays for the file's length, then gets Q.
+# is typed at its prompt, it plays for the file's length, then gets Q. Before Q the
+# split by thread is read from /proc: CPU seconds and context switches of the statement
+# loop, and of the others (Allegro's mixer and its background threads).
 tmux_run() { tmux -S "$tmp/tmux" "$@"; }
 play_in_terminal() {
+    binary=$1
+    envs=$2
+    rm -f "$tmp/time.player" "$tmp/time.pid"
     tmux_run -f /dev/null new-session -d -x 100 -y 30 \
-        "echo \$\$ > $tmp/time.pid; exec env DISPLAY=$DISPLAY ALSA_CONFIG_PATH=$ALSA_CONFIG_PATH /usr/bin/time -f '%e %U %S' -o $tmp/time.player $player"
+        "echo \$\$ > $tmp/time.pid; exec env -u DISPLAY $envs ALSA_CONFIG_PATH=$ALSA_CONFIG_PATH $timer -f '$time_format' -o $tmp/time.player $binary"
     sleep 1
     tmux_run send-keys -l "$tmp/tone.mp3"
     tmux_run send-keys Enter
     sleep $seconds
-    # CPU time of the player's threads so far: the statement loop's, and the others
-    # (Allegro's mixer and its background threads).
-    pid=$(pgrep -P "$(cat "$tmp/time.pid")" | head -1)
+    # The player is the first process named tlmp3 down the chain of children.
+    pid=$(cat "$tmp/time.pid")
+    while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != tlmp3 ]; do
+        pid=$(pgrep -P "$pid" | head -1)
+    done
+    : > "$tmp/threads"
     if [ -n "$pid" ]; then
         for task in /proc/"$pid"/task/*; do
-            awk -v main="$([ "${task##*/}" = "$pid" ] && echo 1 || echo 0)" '{ print main, $14 + $15 }' "$task/stat"
-        done | awk -v hz="$(getconf CLK_TCK)" -v s=$seconds '
-            $1 == 1 { m += $2 } $1 == 0 { o += $2 }
-            END { printf "tlmp3 threads: statement loop %.3f s, others %.3f s (over about %d s)\n", m / hz, o / hz, s }' > "$tmp/threads"
+            main=$([ "${task##*/}" = "$pid" ] && echo 1 || echo 0)
+            switches=$(awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status")
+            # schedstat's first field: nanoseconds on a processor.
+            awk -v main="$main" -v sw="$switches" '{ print main, $1, sw }' "$task/schedstat"
+        done | awk -v s=$seconds '
+            $1 == 1 { m += $2; ms += $3 } $1 == 0 { o += $2; os += $3; n++ }
+            END { printf "    threads: statement loop %.3f s, %.1f switches/s; %d others %.3f s, %.1f switches/s\n",
+                  m / 1e9, ms / (s + 1), n, o / 1e9, os / (s + 1) }' > "$tmp/threads"
     fi
     tmux_run send-keys q
     i=0
-    while [ ! -s "$tmp/time.player" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+    while { [ ! -s "$tmp/time.player" ] || { [ "$timer" != /usr/bin/time ] && [ ! -s "$tmp/cpu" ]; }; } && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
     tmux_run kill-server 2>/dev/null || true
     cp "$tmp/time.player" "$tmp/time"
 }
-with_drainer play_in_terminal
-report tlmp3
-[ -s "$tmp/threads" ] && cat "$tmp/threads"
-awk -v a="$(cat "$tmp/ratio.tlmp3")" -v b="$(cat "$tmp/ratio.mpg123")" \
-    'BEGIN { printf "tlmp3 / mpg123: %.2f (goal: at most 2)\n", a / b }'
+
+# measure_player NAME BINARY ENV: one run of a tlmp3 binary and its report.
+measure_player() {
+    with_drainer play_in_terminal "$2" "$3"
+    report "$1"
+    cat "$tmp/threads"
+}
+
+round=0
+while [ $round -lt "$rounds" ]; do
+    round=$((round + 1))
+    [ "$rounds" -gt 1 ] && echo "round $round"
+    with_drainer $timer -f "$time_format" -o "$tmp/time" mpg123 -q -o alsa "$tmp/tone.mp3"
+    report mpg123
+    measure_player tlmp3-x11 "$player" "DISPLAY=$xdisplay"
+    measure_player tlmp3-none "$player" ""
+    if [ -n "$baseline" ]; then
+        measure_player baseline-x11 "$baseline" "DISPLAY=$xdisplay"
+        measure_player baseline-none "$baseline" ""
+    fi
+done
+
+# Ratios of the medians over the rounds.
+median() { sort -n "$tmp/ratio.$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+for name in tlmp3-x11 tlmp3-none ${baseline:+baseline-x11 baseline-none}; do
+    awk -v n="$name" -v a="$(median "$name")" -v b="$(median mpg123)" \
+        'BEGIN { printf "%s / mpg123 (cpu/wall, median of rounds): %.2f\n", n, a / b }'
+done

@@ -132,6 +132,24 @@ std::uint64_t ProgramStream::read_slow(int width) {
     return v;
 }
 
+std::size_t ProgramStream::read_at(std::int64_t pos, void* dst, std::size_t n) const {
+    if (pos < 0 || pos >= size_) return 0;
+    n = std::size_t(std::min<std::int64_t>(std::int64_t(n), size_ - pos));
+    if (memory_mode_) {
+        std::memcpy(dst, memory_.data() + pos, n);
+        return n;
+    }
+    if (fd_ < 0) return 0;
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(fd_, static_cast<std::uint8_t*>(dst) + got, n - got, pos + std::int64_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += std::size_t(r);
+    }
+    return got;
+}
+
 std::size_t ProgramStream::read_block(void* dst, std::size_t n) {
     auto* out = static_cast<std::uint8_t*>(dst);
     std::size_t done = 0;

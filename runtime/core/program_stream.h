@@ -85,6 +85,9 @@ public:
     }
     // Reads up to n bytes; returns how many arrived.
     std::size_t read_block(void* dst, std::size_t n);
+    // Copies up to n bytes from file position pos without buffering them or moving
+    // the position (headers read once, far from the program); the count copied.
+    std::size_t read_at(std::int64_t pos, void* dst, std::size_t n) const;
     // Skips n bytes forward (as reading them would).
     void skip(std::size_t n);
 

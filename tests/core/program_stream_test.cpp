@@ -68,6 +68,24 @@ TEST_P(ProgramStreamTest, SeeksAnywhereInAFileLargerThanTheBuffer) {
     EXPECT_EQ(ps.read_byte(), -1);
 }
 
+TEST_P(ProgramStreamTest, ReadAtCopiesWhatTheFileHasAndLeavesThePositionAlone) {
+    auto bytes = pattern(3 * 4096 + 5);
+    open(bytes);
+    ASSERT_TRUE(ps.seek_absolute(100));
+    const std::int64_t size = std::int64_t(bytes.size());
+    struct Case {
+        std::int64_t pos;
+        std::size_t want, got;
+    } cases[] = {{0, 64, 64}, {4090, 16, 16}, {size - 3, 8, 3}, {size, 4, 0}, {size + 10, 4, 0}, {-1, 4, 0}};
+    for (const Case& c : cases) {
+        std::uint8_t block[64] = {};
+        ASSERT_EQ(ps.read_at(c.pos, block, c.want), c.got) << c.pos;
+        for (std::size_t i = 0; i < c.got; ++i) EXPECT_EQ(block[i], bytes[std::size_t(c.pos) + i]) << c.pos << "+" << i;
+    }
+    EXPECT_EQ(ps.tell(), 100);
+    EXPECT_EQ(ps.read_byte(), bytes[100]);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, ProgramStreamTest, ::testing::Values(true, false));
 
 }  // namespace

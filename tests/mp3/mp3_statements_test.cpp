@@ -138,7 +138,8 @@ TEST_F(Statements, AnIdlePollWaitsBrieflyForAKey) {
     const double busy = h.clock.now;
     // With the keyboard open the wait is on a key; once input has ended, on the clock.
     // A program that shows something between its polls waits a few milliseconds; one
-    // that shows nothing longer, from its second idle poll on.
+    // that shows nothing longer, from its second idle poll on, yet well within the
+    // 0.418 s of a stream half, the time it has to hand the next half over.
     for (bool input_open : {true, false}) {
         testkit::Harness waiting;
         waiting.audio = &audio;
@@ -154,7 +155,7 @@ TEST_F(Statements, AnIdlePollWaitsBrieflyForAKey) {
         still.run(quiet);
         const double first = 0.005, later = (still.clock.now - busy - first) / 10;
         EXPECT_GT(later, 0.02) << input_open;
-        EXPECT_LE(later, 0.05) << input_open;
+        EXPECT_LE(later, 0.15) << input_open;
     }
 
     // A key ends the wait at once.

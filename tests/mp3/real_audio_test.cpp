@@ -274,6 +274,12 @@ TEST(NoSoundDevice, APlayableFileEndsWithStatus255AndAMissingOnePasses) {
         EXPECT_EQ(m.status, 0) << d;
         EXPECT_EQ(m.err, "") << d;
         EXPECT_NE(m.out.find("-1"), std::string::npos) << d;
+        // The sound settings the runtime gives the library stay in memory: the
+        // library's clean-up, which completes here, writes no allegro.cfg beside
+        // the program.
+        const std::string saved = testkit::temp_dir() + "/allegro.cfg";
+        EXPECT_NE(access(saved.c_str(), F_OK), 0) << d;
+        unlink(saved.c_str());
     }
 }
 
