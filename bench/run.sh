@@ -217,22 +217,9 @@ for r in $RUNNERS; do
 done
 
 echo
-echo "ratio of this runtime to the fastest peer:"
-for loop in numeric string gosub; do
-  best=0 who=""
-  for r in $RUNNERS; do
-    case $r in tlrun | tlc | before) continue ;; esac
-    is_reference "$r" && continue
-    v=${RATE[$r,$loop]:-0}
-    if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
-  done
-  ours=${RATE[tlrun,$loop]:-0}
-  if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
-    printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
-  fi
-done
-if [ -n "$TLRUN_BEFORE" ]; then
-  echo "ratio of the before build to the fastest peer:"
+# ratios_to_fastest_peer RUNNER: each loop's rate of RUNNER over the fastest peer's.
+ratios_to_fastest_peer() {
+  local loop best who r v ours
   for loop in numeric string gosub; do
     best=0 who=""
     for r in $RUNNERS; do
@@ -241,11 +228,18 @@ if [ -n "$TLRUN_BEFORE" ]; then
       v=${RATE[$r,$loop]:-0}
       if [ "$v" -gt "$best" ]; then best=$v who=$r; fi
     done
-    ours=${RATE[before,$loop]:-0}
+    ours=${RATE[$1,$loop]:-0}
     if [ "$best" -gt 0 ] && [ "$ours" -gt 0 ]; then
       printf "  %-8s %.2fx (fastest peer: %s)\n" "$loop" "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')" "$who"
     fi
   done
+}
+
+echo "ratio of this runtime to the fastest peer:"
+ratios_to_fastest_peer tlrun
+if [ -n "$TLRUN_BEFORE" ]; then
+  echo "ratio of the before build to the fastest peer:"
+  ratios_to_fastest_peer before
 fi
 echo "ratio of this runtime to Lua 5.4 (globals, locals):"
 for loop in numeric string gosub; do
