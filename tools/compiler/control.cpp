@@ -64,8 +64,13 @@ void Compiler::if_statement(const Token& at) {
     }
 }
 
+OpenBlock& Compiler::current_block(Block kind, const Token& at, const char* message) {
+    if (blocks_.empty() || blocks_.back().kind != kind) fail(at, message);
+    return blocks_.back();
+}
+
 void Compiler::elseif_statement(const Token& at) {
-    if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(at, "ELSEIF without IF");
+    current_block(Block::if_block, at, "ELSEIF without IF");
     if (blocks_.back().seen_else) fail(at, "ELSEIF after ELSE");
     // The test is reached from the previous branch's failed test, never by falling in.
     body_.go_to(blocks_.back().end);
@@ -77,8 +82,7 @@ void Compiler::elseif_statement(const Token& at) {
 }
 
 void Compiler::else_statement(const Token& at) {
-    if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(at, "ELSE without IF");
-    OpenBlock& b = blocks_.back();
+    OpenBlock& b = current_block(Block::if_block, at, "ELSE without IF");
     if (b.seen_else) fail(at, "a second ELSE in one IF");
     body_.go_to(b.end);
     body_.label(b.next);
@@ -92,16 +96,14 @@ void Compiler::end_statement(const Token& at) {
         return;
     }
     if (accept_word("IF")) {
-        if (blocks_.empty() || blocks_.back().kind != Block::if_block) fail(at, "END IF without IF");
-        OpenBlock& b = blocks_.back();
+        OpenBlock& b = current_block(Block::if_block, at, "END IF without IF");
         if (!b.next.empty()) body_.label(b.next);
         body_.label(b.end);
         blocks_.pop_back();
         return;
     }
     if (accept_word("SELECT")) {
-        if (blocks_.empty() || blocks_.back().kind != Block::select_block) fail(at, "END SELECT without SELECT CASE");
-        OpenBlock& b = blocks_.back();
+        OpenBlock& b = current_block(Block::select_block, at, "END SELECT without SELECT CASE");
         if (!b.next.empty()) body_.label(b.next);
         body_.label(b.end);
         blocks_.pop_back();
@@ -184,8 +186,7 @@ void Compiler::for_statement(const Token& at) {
 void Compiler::next_statement(const Token& at) {
     do {
         Token name = peek();
-        if (blocks_.empty() || blocks_.back().kind != Block::for_loop) fail(at, "NEXT without FOR");
-        OpenBlock& b = blocks_.back();
+        OpenBlock& b = current_block(Block::for_loop, at, "NEXT without FOR");
         if (!at_statement_end()) {
             std::string var_name = expect_name();
             const Scalar& v = scalar(var_name, name);
@@ -215,7 +216,7 @@ void Compiler::while_statement(const Token& at) {
 }
 
 void Compiler::wend_statement(const Token& at) {
-    if (blocks_.empty() || blocks_.back().kind != Block::while_loop) fail(at, "WEND without WHILE");
+    current_block(Block::while_loop, at, "WEND without WHILE");
     body_.go_to(blocks_.back().top);
     body_.label(blocks_.back().end);
     blocks_.pop_back();
@@ -237,7 +238,7 @@ void Compiler::do_statement(const Token& at) {
 }
 
 void Compiler::loop_statement(const Token& at) {
-    if (blocks_.empty() || blocks_.back().kind != Block::do_loop) fail(at, "LOOP without DO");
+    current_block(Block::do_loop, at, "LOOP without DO");
     std::string top = blocks_.back().top, end = blocks_.back().end;
     if (accept_word("WHILE")) {
         ExprPtr cond = numeric_expression();
@@ -320,7 +321,7 @@ ExprPtr Compiler::selector(const OpenBlock& b, const Token& at) {
 }
 
 void Compiler::case_statement(const Token& at) {
-    if (blocks_.empty() || blocks_.back().kind != Block::select_block) fail(at, "CASE outside SELECT CASE");
+    current_block(Block::select_block, at, "CASE outside SELECT CASE");
     if (blocks_.back().seen_else) fail(at, "CASE after CASE ELSE");
     if (blocks_.back().seen_case) body_.go_to(blocks_.back().end);
     if (!blocks_.back().next.empty()) body_.label(blocks_.back().next);

@@ -268,6 +268,9 @@ private:
     void goto_statement(bool gosub);
     void on_statement();
     void push_block(OpenBlock b);
+    // The innermost open block, which must be of `kind`; else the statement fails
+    // with `message` (ELSE without IF, NEXT without FOR, ...).
+    OpenBlock& current_block(Block kind, const Token& at, const char* message);
     std::vector<ExprPtr> optional_operands(std::size_t count);
     ExprPtr selector(const OpenBlock& b, const Token& at);
     bc::Num file_number();
