@@ -85,6 +85,13 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #undef RT_GROUP0_ROW
 #undef RT_GROUP0_ENTRY
     ProgramStream& ps = rt.prog;
+    // The stream's position, limit and window start, held here so that a statement
+    // does not load them from the stream again: cur is stored back to the stream with
+    // every move (so a handler finds it there), and all three are loaded again after
+    // anything that may read or seek the stream.
+    const std::uint8_t* cur = ps.cursor();
+    const std::uint8_t* lim = ps.limit();
+    const std::uint8_t* base = ps.window_start();
     // Few values live across an expression's items, so that they stay in registers:
     // the statement's first byte (where the stream still stands), the read pointer,
     // the reach and the stack. The statement's own fields are read again from its
@@ -107,7 +114,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
         p = (from); \
         for_depth = rt.for_depth; \
         sp = v; \
-        if (ps.limit() - p >= kShortReach) { \
+        if (lim - p >= kShortReach) { \
             double pushed_values[2]; \
             const int pushed = short_expression(rt, p, pushed_values); \
             if (pushed == 0) { \
@@ -124,7 +131,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
                 sp = v + 2; \
             } \
         } \
-        last = plain_last((from), ps.limit()); \
+        last = plain_last((from), lim); \
         RT_PLAIN_NEXT(); \
     } while (0)
 // Goes on at `target`, a position counted from the window's first byte: inside the
@@ -133,35 +140,53 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #define RT_GO(target, from) \
     do { \
         const std::int64_t at = (target); \
-        if (at >= 0 && at <= ps.limit() - ps.window_start()) { \
-            ps.move_in_window(ps.window_start() + at); \
+        if (at >= 0 && at <= lim - base) { \
+            cur = base + at; \
+            ps.move_in_window(cur); \
         } else { \
             ps.set_cursor(from); \
             ps.seek_absolute(ps.window_position() + at); \
+            RT_RELOAD(); \
         } \
     } while (0)
 // A jump by `offset` from p, the byte after the offset field.
-#define RT_JUMP(offset) RT_GO((p - ps.window_start()) + std::int64_t(offset), p)
+#define RT_JUMP(offset) RT_GO((p - base) + std::int64_t(offset), p)
+// The stream's position moves on to `to`, inside the window.
+#define RT_MOVE(to) \
+    do { \
+        cur = (to); \
+        ps.set_cursor(cur); \
+    } while (0)
+// After a call that may have read or moved the stream.
+#define RT_RELOAD() \
+    do { \
+        cur = ps.cursor(); \
+        lim = ps.limit(); \
+        base = ps.window_start(); \
+    } while (0)
 
     // Signals are looked at before a statement that follows a jump or a handler: a run
     // cannot go on for long without either.
 checked_next:
-    if (pending_signal()) check_signal(rt);
+    if (pending_signal()) [[unlikely]] {
+        check_signal(rt);
+        RT_RELOAD();
+    }
 next:
     if constexpr (kCounted) {
         if (options.statement_budget-- == 0) return;
     }
-    stmt = ps.cursor();
-    if (ps.limit() - stmt < 2) goto by_stream;
+    stmt = cur;
+    if (lim - stmt < 2) goto by_stream;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
     if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let;
     goto handler;
 
 fast_if:
-    if (ps.limit() - stmt < 3 + kLongestPlainItem || stmt[2] == kind_byte::string) goto handler;
+    if (lim - stmt < 3 + kLongestPlainItem || stmt[2] == kind_byte::string) goto handler;
     // A FOR loop's head, as the compiler writes it: the loop test of a numeric scalar
     // and an integer literal.
-    if (stmt[3] == numeric_item::variable && ps.limit() - stmt >= 17) {
+    if (stmt[3] == numeric_item::variable && lim - stmt >= 17) {
         const std::uint8_t* offset_at = nullptr;
         double limit_value = 0;
         if (stmt[6] == numeric_item::lit_i32 && load_u16(stmt + 11) == kLoopTestEnd) {
@@ -175,7 +200,7 @@ fast_if:
             const double a = rt.vars.numeric(load_u16(stmt + 4));
             p = offset_at + 4;
             if (loop_goes_on(rt, a, limit_value)) {
-                ps.set_cursor(p);
+                RT_MOVE(p);
             } else {
                 RT_JUMP(load_i32(offset_at));
             }
@@ -184,31 +209,31 @@ fast_if:
     }
     RT_EVALUATE(stmt + 3, if_evaluated);
 if_evaluated:
-    if (ps.limit() - p < 4) goto plain_give_up;
+    if (lim - p < 4) goto plain_give_up;
     p += 4;
     if (numeric_condition(t)) {
-        ps.set_cursor(p);
+        RT_MOVE(p);
     } else {
         RT_JUMP(load_i32(p - 4));
     }
     goto checked_next;
 
 fast_goto:
-    if (ps.limit() - stmt < 6) goto handler;
+    if (lim - stmt < 6) goto handler;
     p = stmt + 6;
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
 fast_gosub:
-    if (ps.limit() - stmt < 6) goto handler;
+    if (lim - stmt < 6) goto handler;
     p = stmt + 6;
-    push_return(rt, ps.window_position() + (p - ps.window_start()));
+    push_return(rt, ps.window_position() + (p - base));
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
 fast_return:
     if (!return_waiting(rt)) {
-        ps.set_cursor(stmt + 2);
+        RT_MOVE(stmt + 2);
         goto checked_next;
     }
     RT_GO(pop_return(rt) - ps.window_position(), stmt + 2);
@@ -217,12 +242,12 @@ fast_return:
 
 fast_let:
     // The type's range written out (is_numeric_type) keeps the loop's code as tight.
-    if (ps.limit() - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
+    if (lim - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
         goto other_let;
     RT_EVALUATE(stmt + 5, let_evaluated);
 let_evaluated:
     assign_numeric_scalar(rt, stmt[2], load_u16(stmt + 3), t);
-    ps.set_cursor(p);
+    RT_MOVE(p);
     goto next;
 
 #include "expr/numeric_plain.inc"
@@ -238,9 +263,10 @@ plain_give_up:
 
 other_let:
     // A string scalar: its store, without the handler's reads of the fields.
-    if (ps.limit() - stmt < 5 || stmt[2] != type_code::string) goto handler;
+    if (lim - stmt < 5 || stmt[2] != type_code::string) goto handler;
     ps.set_cursor(stmt + 5);
     assign_string_scalar(rt, load_u16(stmt + 3));
+    RT_RELOAD();
     goto checked_next;
 
 handler:
@@ -252,14 +278,18 @@ handler:
     } else {
         ps.set_cursor(stmt + 1);  // a byte without a statement: skipped
     }
+    RT_RELOAD();
     goto checked_next;
 
 by_stream:
     if (!statement_by_stream(rt)) return;
+    RT_RELOAD();
     goto checked_next;
 #undef RT_EVALUATE
 #undef RT_GO
 #undef RT_JUMP
+#undef RT_MOVE
+#undef RT_RELOAD
 #undef RT_PLAIN_NEXT
 }
 
