@@ -180,13 +180,28 @@ constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
     }
 }
 
+// A op B for the operators that only combine two operands (RT_BINARY_CASES and =):
+// false for any other code.
+[[gnu::always_inline]] inline bool short_binary(int op, double a, double b, double& r) {
+    switch (op) {
+#define RT_APPLY(name, ...) \
+    case numeric_item::name: r = binary<numeric_item::name>(a, b); return true;
+        RT_BINARY_CASES(RT_APPLY)
+#undef RT_APPLY
+        case numeric_item::equal: r = equal(2, a, b); return true;
+        default: return false;
+    }
+}
+
 // The commonest shapes of all, taken straight from p (with at least kShortReach
-// bytes buffered): one operand, or two and an operator (a counter step, a comparison,
-// a FOR loop's test). Returns 0 with v[0] the value and p past the terminator. Any
-// other shape that starts with such operands has them pushed: returns how many (1 or
-// 2) are on v, with p past them; -1 when the first item is no such operand (nothing
-// read).
-constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator and the terminator
+// bytes buffered): one operand; two and an operator (a counter step, a comparison,
+// a FOR loop's test); three and two operators, either after the first two
+// (A + B * C) or one after each of the last two (A * B + C). Returns 0 with v[0]
+// the value and p past the terminator. Any other shape that starts with such
+// operands has what they left pushed: returns how many values (1 or 2) are on v,
+// with p past the items they came from; -1 when the first item is no such operand
+// (nothing read).
+constexpr std::ptrdiff_t kShortReach = 18;  // three 5-byte operands, two operators and the terminator
 
 [[gnu::always_inline]] inline int short_expression(Runtime& rt, const std::uint8_t*& p, double* v) {
     const int la = short_operand(rt, p, v[0]);
@@ -202,25 +217,43 @@ constexpr std::ptrdiff_t kShortReach = 12;  // two 5-byte operands, the operator
     }
     const std::uint8_t* op = p + la + lb;
     if (op[1] != marker::terminator) {
-        p = op;
-        return 2;
+        double c;
+        if (const int lc = short_operand(rt, op, c)) {
+            // A B C op op: B op C first.
+            const std::uint8_t* inner = op + lc;
+            if (inner[2] != marker::terminator || !short_binary(inner[0], v[1], c, v[1])) {
+                p = op;
+                return 2;
+            }
+            if (!short_binary(inner[1], v[0], v[1], v[0])) {
+                p = inner + 1;
+                return 2;
+            }
+            p = inner + 3;
+            return 0;
+        }
+        // A B op C op: A op B first.
+        if (!short_binary(op[0], v[0], v[1], v[0])) {
+            p = op;
+            return 2;
+        }
+        const int lc2 = short_operand(rt, op + 1, v[1]);
+        const std::uint8_t* outer = op + 1 + lc2;
+        if (lc2 == 0 || outer[1] != marker::terminator || !short_binary(outer[0], v[0], v[1], v[0])) {
+            p = op + 1;
+            return 1;
+        }
+        p = outer + 2;
+        return 0;
     }
     // A FOR loop's test and step come first: every loop runs them.
     if (op[0] == numeric_item::loop_test) {
         v[0] = loop_test(rt, v[0], v[1]);
     } else if (op[0] == numeric_item::add) {
         v[0] = binary<numeric_item::add>(v[0], v[1]);
-    } else {
-        switch (op[0]) {
-#define RT_APPLY(name, ...) \
-    case numeric_item::name: v[0] = binary<numeric_item::name>(v[0], v[1]); break;
-            RT_BINARY_CASES(RT_APPLY)
-#undef RT_APPLY
-            case numeric_item::equal: v[0] = equal(2, v[0], v[1]); break;
-            default:
-                p = op;
-                return 2;
-        }
+    } else if (!short_binary(op[0], v[0], v[1], v[0])) {
+        p = op;
+        return 2;
     }
     p = op + 2;
     return 0;

@@ -99,11 +99,29 @@ Bytes random_items(std::mt19937& rng, bool general = false) {
     static const double kValues[] = {0.0, -0.0, 1.0, -1.0, 2.5, -7.0, 3.9, 1e300, -1e300, INFINITY, NAN, 2147483648.0};
     Bytes out;
     if (rng() % 3 == 0) {
-        // One operand, or two and an operator: the shapes taken straight.
+        // The shapes taken straight, with any operator (some are not taken there): one
+        // operand; two and an operator; three and two operators, as A B op C op or
+        // A B C op op.
+        auto op = [&rng] { return std::uint8_t(40 + rng() % 17); };
         out = short_operand(rng);
-        if (rng() % 4 != 0) {
-            bc::append(out, short_operand(rng));
-            out.push_back(std::uint8_t(40 + rng() % 17));
+        switch (rng() % 4) {
+            case 0: break;
+            case 1:
+                bc::append(out, short_operand(rng));
+                out.push_back(op());
+                break;
+            case 2:
+                bc::append(out, short_operand(rng));
+                out.push_back(op());
+                bc::append(out, short_operand(rng));
+                out.push_back(op());
+                break;
+            default:
+                bc::append(out, short_operand(rng));
+                bc::append(out, short_operand(rng));
+                out.push_back(op());
+                out.push_back(op());
+                break;
         }
         return out;
     }
