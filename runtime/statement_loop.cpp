@@ -106,15 +106,16 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
     double a = 0, b = 0;
 
-// Evaluates the expression at `from` and goes on at `then`, or gives up. The short
-// shapes are done at once; the operands they start with stay pushed for the
-// threaded items that follow.
-#define RT_EVALUATE(from, then) \
+// Evaluates the expression `head` bytes into the statement and goes on at `then`,
+// or gives up. The short shapes are done at once; the operands they start with stay
+// pushed for the threaded items that follow. (The reach is counted from the
+// statement, whose room the statement's own checks have measured already.)
+#define RT_EVALUATE(head, then) \
     do { \
-        p = (from); \
+        p = stmt + (head); \
         for_depth = rt.for_depth; \
         sp = v; \
-        if (lim - p >= kShortReach) { \
+        if (lim - stmt >= (head) + kShortReach) { \
             double pushed_values[2]; \
             const int pushed = short_expression(rt, p, pushed_values); \
             if (pushed == 0) { \
@@ -131,7 +132,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
                 sp = v + 2; \
             } \
         } \
-        last = plain_last((from), lim); \
+        last = plain_last(stmt + (head), lim); \
         RT_PLAIN_NEXT(); \
     } while (0)
 // Goes on at `target`, a position counted from the window's first byte: inside the
@@ -207,7 +208,7 @@ fast_if:
             goto checked_next;
         }
     }
-    RT_EVALUATE(stmt + 3, if_evaluated);
+    RT_EVALUATE(3, if_evaluated);
 if_evaluated:
     if (lim - p < 4) goto plain_give_up;
     p += 4;
@@ -244,7 +245,7 @@ fast_let:
     // The type's range written out (is_numeric_type) keeps the loop's code as tight.
     if (lim - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
         goto other_let;
-    RT_EVALUATE(stmt + 5, let_evaluated);
+    RT_EVALUATE(5, let_evaluated);
 let_evaluated:
     assign_numeric_scalar(rt, stmt[2], load_u16(stmt + 3), t);
     RT_MOVE(p);
