@@ -53,6 +53,11 @@ void loop_by_handlers(Runtime& rt, RunOptions& options) {
 // little-endian field.
 constexpr std::uint16_t kLoopTestEnd = std::uint16_t(numeric_item::loop_test | marker::terminator << 8);
 
+// The bytes a statement's fast path may read: an IF's kind, its short expression
+// and jump offset (a FOR loop's head, a GOTO, a GOSUB and a LET take fewer).
+constexpr std::ptrdiff_t kRoomyStatement = 3 + kShortReach + 4;
+static_assert(kRoomyStatement >= 17 && kRoomyStatement >= 5 + kShortReach);
+
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
 template <bool kCounted>
 void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
@@ -62,26 +67,25 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #define RT_PLAIN_CALLS_GIVE_UP
 #include "expr/numeric_plain_table.inc"
     // The group-0 statements taken here, by code byte; any other goes to its handler.
+    // Two tables: one for a statement with at least kRoomyStatement bytes buffered,
+    // whose paths need not measure the room, and one for a statement nearer the end,
+    // whose paths (the *_near labels) do.
     static_assert(code::stmt_IF.group == 0 && code::stmt_GOTO.group == 0 && code::stmt_GOSUB.group == 0 &&
                   code::stmt_RETURN.group == 0);
-#define RT_GROUP0_ENTRY(c) \
-    ((c) == code::stmt_IF.code         ? &&fast_if \
-     : (c) == code::stmt_GOTO.code   ? &&fast_goto \
-     : (c) == code::stmt_GOSUB.code  ? &&fast_gosub \
+#define RT_GROUP0_ENTRY(c, suffix) \
+    ((c) == code::stmt_IF.code         ? &&fast_if##suffix \
+     : (c) == code::stmt_GOTO.code   ? &&fast_goto##suffix \
+     : (c) == code::stmt_GOSUB.code  ? &&fast_gosub##suffix \
      : (c) == code::stmt_RETURN.code ? &&fast_return \
                                      : &&handler)
-#define RT_GROUP0_ROW(r) \
-    RT_GROUP0_ENTRY(r + 0), RT_GROUP0_ENTRY(r + 1), RT_GROUP0_ENTRY(r + 2), RT_GROUP0_ENTRY(r + 3), \
-        RT_GROUP0_ENTRY(r + 4), RT_GROUP0_ENTRY(r + 5), RT_GROUP0_ENTRY(r + 6), RT_GROUP0_ENTRY(r + 7)
-    static const void* const kGroup0[256] = {
-        RT_GROUP0_ROW(0),   RT_GROUP0_ROW(8),   RT_GROUP0_ROW(16),  RT_GROUP0_ROW(24),  RT_GROUP0_ROW(32),
-        RT_GROUP0_ROW(40),  RT_GROUP0_ROW(48),  RT_GROUP0_ROW(56),  RT_GROUP0_ROW(64),  RT_GROUP0_ROW(72),
-        RT_GROUP0_ROW(80),  RT_GROUP0_ROW(88),  RT_GROUP0_ROW(96),  RT_GROUP0_ROW(104), RT_GROUP0_ROW(112),
-        RT_GROUP0_ROW(120), RT_GROUP0_ROW(128), RT_GROUP0_ROW(136), RT_GROUP0_ROW(144), RT_GROUP0_ROW(152),
-        RT_GROUP0_ROW(160), RT_GROUP0_ROW(168), RT_GROUP0_ROW(176), RT_GROUP0_ROW(184), RT_GROUP0_ROW(192),
-        RT_GROUP0_ROW(200), RT_GROUP0_ROW(208), RT_GROUP0_ROW(216), RT_GROUP0_ROW(224), RT_GROUP0_ROW(232),
-        RT_GROUP0_ROW(240), RT_GROUP0_ROW(248),
-    };
+#define RT_GROUP0_ROW(r, suffix) \
+    RT_GROUP0_ENTRY(r + 0, suffix), RT_GROUP0_ENTRY(r + 1, suffix), RT_GROUP0_ENTRY(r + 2, suffix), \
+        RT_GROUP0_ENTRY(r + 3, suffix), RT_GROUP0_ENTRY(r + 4, suffix), RT_GROUP0_ENTRY(r + 5, suffix), \
+        RT_GROUP0_ENTRY(r + 6, suffix), RT_GROUP0_ENTRY(r + 7, suffix)
+#define RT_GROUP0_TABLE(suffix) {RT_GROUP0_ROW(0, suffix), RT_GROUP0_ROW(8, suffix), RT_GROUP0_ROW(16, suffix), RT_GROUP0_ROW(24, suffix), RT_GROUP0_ROW(32, suffix), RT_GROUP0_ROW(40, suffix), RT_GROUP0_ROW(48, suffix), RT_GROUP0_ROW(56, suffix), RT_GROUP0_ROW(64, suffix), RT_GROUP0_ROW(72, suffix), RT_GROUP0_ROW(80, suffix), RT_GROUP0_ROW(88, suffix), RT_GROUP0_ROW(96, suffix), RT_GROUP0_ROW(104, suffix), RT_GROUP0_ROW(112, suffix), RT_GROUP0_ROW(120, suffix), RT_GROUP0_ROW(128, suffix), RT_GROUP0_ROW(136, suffix), RT_GROUP0_ROW(144, suffix), RT_GROUP0_ROW(152, suffix), RT_GROUP0_ROW(160, suffix), RT_GROUP0_ROW(168, suffix), RT_GROUP0_ROW(176, suffix), RT_GROUP0_ROW(184, suffix), RT_GROUP0_ROW(192, suffix), RT_GROUP0_ROW(200, suffix), RT_GROUP0_ROW(208, suffix), RT_GROUP0_ROW(216, suffix), RT_GROUP0_ROW(224, suffix), RT_GROUP0_ROW(232, suffix), RT_GROUP0_ROW(240, suffix), RT_GROUP0_ROW(248, suffix)}
+    static const void* const kGroup0[256] = RT_GROUP0_TABLE();
+    static const void* const kGroup0Near[256] = RT_GROUP0_TABLE(_near);
+#undef RT_GROUP0_TABLE
 #undef RT_GROUP0_ROW
 #undef RT_GROUP0_ENTRY
     ProgramStream& ps = rt.prog;
@@ -106,32 +110,41 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     int for_depth = 0;  // the FOR stack's depth before the expression, for a give-up
     double a = 0, b = 0;
 
-// Evaluates the expression `head` bytes into the statement and goes on at `then`,
-// or gives up. The short shapes are done at once; the operands they start with stay
-// pushed for the threaded items that follow. (The reach is counted from the
-// statement, whose room the statement's own checks have measured already.)
-#define RT_EVALUATE(head, then) \
+// Evaluates the expression `head` bytes into a roomy statement and goes on at
+// `short_done` after a short shape (whose bytes the room covers, and the IF's jump
+// offset after them) or at plain_end, or gives up. The operands a short shape starts
+// with stay pushed for the threaded items that follow.
+#define RT_EVALUATE(head, short_done) \
+    do { \
+        static_assert((head) + kShortReach <= kRoomyStatement); \
+        p = stmt + (head); \
+        for_depth = rt.for_depth; \
+        sp = v; \
+        double pushed_values[2]; \
+        const int pushed = short_expression(rt, p, pushed_values); \
+        if (pushed == 0) { \
+            t = pushed_values[0]; \
+            sp = v + 1; \
+            goto short_done; \
+        } \
+        if (pushed == 1) { \
+            t = pushed_values[0]; \
+            sp = v + 1; \
+        } else if (pushed == 2) { \
+            v[0] = pushed_values[0]; \
+            t = pushed_values[1]; \
+            sp = v + 2; \
+        } \
+        last = plain_last(stmt + (head), lim); \
+        RT_PLAIN_NEXT(); \
+    } while (0)
+// The same by the threaded items alone, for a statement near the end of the buffer
+// (with kLongestPlainItem bytes after `head`).
+#define RT_EVALUATE_THREADED(head) \
     do { \
         p = stmt + (head); \
         for_depth = rt.for_depth; \
         sp = v; \
-        if (lim - stmt >= (head) + kShortReach) { \
-            double pushed_values[2]; \
-            const int pushed = short_expression(rt, p, pushed_values); \
-            if (pushed == 0) { \
-                t = pushed_values[0]; \
-                sp = v + 1; \
-                goto then; \
-            } \
-            if (pushed == 1) { \
-                t = pushed_values[0]; \
-                sp = v + 1; \
-            } else if (pushed == 2) { \
-                v[0] = pushed_values[0]; \
-                t = pushed_values[1]; \
-                sp = v + 2; \
-            } \
-        } \
         last = plain_last(stmt + (head), lim); \
         RT_PLAIN_NEXT(); \
     } while (0)
@@ -178,16 +191,24 @@ next:
         if (options.statement_budget-- == 0) return;
     }
     stmt = cur;
-    if (lim - stmt < 2) goto by_stream;
+    if (lim - stmt < kRoomyStatement) goto near_end;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
     if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let;
     goto handler;
+near_end:
+    if (lim - stmt < 2) goto by_stream;
+    if (stmt[0] == 0) goto* kGroup0Near[stmt[1]];
+    if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let_near;
+    goto handler;
 
-fast_if:
+fast_if_near:
     if (lim - stmt < 3 + kLongestPlainItem || stmt[2] == kind_byte::string) goto handler;
+    RT_EVALUATE_THREADED(3);
+fast_if:
+    if (stmt[2] == kind_byte::string) goto handler;
     // A FOR loop's head, as the compiler writes it: the loop test of a numeric scalar
     // and an integer literal.
-    if (stmt[3] == numeric_item::variable && lim - stmt >= 17) {
+    if (stmt[3] == numeric_item::variable) {
         const std::uint8_t* offset_at = nullptr;
         double limit_value = 0;
         if (stmt[6] == numeric_item::lit_i32 && load_u16(stmt + 11) == kLoopTestEnd) {
@@ -208,9 +229,10 @@ fast_if:
             goto checked_next;
         }
     }
-    RT_EVALUATE(3, if_evaluated);
+    RT_EVALUATE(3, if_decided);
 if_evaluated:
     if (lim - p < 4) goto plain_give_up;
+if_decided:
     p += 4;
     if (numeric_condition(t)) {
         RT_MOVE(p);
@@ -219,14 +241,16 @@ if_evaluated:
     }
     goto checked_next;
 
-fast_goto:
+fast_goto_near:
     if (lim - stmt < 6) goto handler;
+fast_goto:
     p = stmt + 6;
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
-fast_gosub:
+fast_gosub_near:
     if (lim - stmt < 6) goto handler;
+fast_gosub:
     p = stmt + 6;
     push_return(rt, ps.window_position() + (p - base));
     RT_JUMP(load_i32(stmt + 2));
@@ -241,9 +265,12 @@ fast_return:
     goto checked_next;
 
 
+fast_let_near:
+    if (lim - stmt < 5 + kLongestPlainItem || !is_numeric_type(stmt[2])) goto other_let;
+    RT_EVALUATE_THREADED(5);
 fast_let:
     // The type's range written out (is_numeric_type) keeps the loop's code as tight.
-    if (lim - stmt < 5 + kLongestPlainItem || stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
+    if (stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
         goto other_let;
     RT_EVALUATE(5, let_evaluated);
 let_evaluated:
@@ -287,6 +314,7 @@ by_stream:
     RT_RELOAD();
     goto checked_next;
 #undef RT_EVALUATE
+#undef RT_EVALUATE_THREADED
 #undef RT_GO
 #undef RT_JUMP
 #undef RT_MOVE
