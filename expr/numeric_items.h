@@ -34,9 +34,15 @@ inline bool loop_counts_up(const Runtime& rt) {
 // Whether the loop goes on (A <= B counting up, A >= B counting down); when it ends,
 // the FOR record is popped.
 inline bool loop_goes_on(Runtime& rt, double a, double b) {
-    const bool result = loop_counts_up(rt) ? a <= b : a >= b;
-    if (!result && rt.for_depth > 0) --rt.for_depth;
-    return result;
+    // Branches rather than a selected comparison: the loop's direction and its going
+    // on are both predictable, and this is a few instructions shorter.
+    if (loop_counts_up(rt)) {
+        if (a <= b) return true;
+    } else if (a >= b) {
+        return true;
+    }
+    if (rt.for_depth > 0) --rt.for_depth;
+    return false;
 }
 
 // The loop test as an item's value: -1 while the loop goes on, else 0.

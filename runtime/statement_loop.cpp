@@ -150,11 +150,11 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     } while (0)
 // Goes on at `target`, a position counted from the window's first byte: inside the
 // window without a call, else by a seek (from `from`, where the stream then stands
-// if the seek fails).
+// if the seek fails). One unsigned comparison tells 0 <= at <= lim - base.
 #define RT_GO(target, from) \
     do { \
         const std::int64_t at = (target); \
-        if (at >= 0 && at <= lim - base) { \
+        if (std::uint64_t(at) <= std::uint64_t(lim - base)) { \
             cur = base + at; \
             ps.move_in_window(cur); \
         } else { \
