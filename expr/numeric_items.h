@@ -189,6 +189,15 @@ constexpr std::ptrdiff_t kPlainReach = 2 * kPlainStack - 4;
 // A op B for the operators that only combine two operands (RT_BINARY_CASES and =):
 // false for any other code.
 [[gnu::always_inline]] inline bool short_binary(int op, double a, double b, double& r) {
+    // + and * first: tested alone they are shorter than the jump through the table.
+    if (op == numeric_item::add) {
+        r = binary<numeric_item::add>(a, b);
+        return true;
+    }
+    if (op == numeric_item::multiply) {
+        r = binary<numeric_item::multiply>(a, b);
+        return true;
+    }
     switch (op) {
 #define RT_APPLY(name, ...) \
     case numeric_item::name: r = binary<numeric_item::name>(a, b); return true;
