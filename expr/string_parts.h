@@ -57,35 +57,47 @@ inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t 
     return mid_range(s, p, end);
 }
 
-// A literal's text: its bytes up to the first zero byte.
-inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) {
+// A literal's text: its bytes up to the first zero byte. Short ones are measured in
+// line, without a call.
+constexpr std::size_t kShortLiteral = 16;
+
+inline std::string_view short_literal_text(const std::uint8_t* p, std::size_t length) {
     const char* text = reinterpret_cast<const char*>(p);
-    if (length <= 16) {
-        std::size_t n = 0;
-        while (n < length && text[n] != 0) ++n;
-        return std::string_view(text, n);
-    }
+    std::size_t n = 0;
+    while (n < length && text[n] != 0) ++n;
+    return std::string_view(text, n);
+}
+
+inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) {
+    if (length <= kShortLiteral) return short_literal_text(p, length);
+    const char* text = reinterpret_cast<const char*>(p);
     const void* zero = std::memchr(text, 0, length);
     return std::string_view(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : length);
 }
 
-// A string scalar or a literal forming the whole expression (up to its terminator) at
-// p, with `avail` bytes (at least 4) in the buffer: its text, short enough that no
-// limit cuts it, and the expression's length; 0 for anything else.
+// A string scalar forming the whole expression (up to its terminator) at p, with at
+// least 4 bytes in the buffer: its text, short enough that no limit cuts it, and the
+// expression's length; 0 for anything else.
+inline std::ptrdiff_t variable_alone(const VariableStore& vars, const std::uint8_t* p, std::string_view& text) {
+    if (p[0] != string_item::variable || p[3] != marker::terminator) return 0;
+    text = vars.string(load_u16(p + 1));
+    return text.size() <= kLargeText ? 4 : 0;
+}
+
+// The same for a literal, with `avail` bytes (at least 4) in the buffer.
+inline std::ptrdiff_t literal_alone(const std::uint8_t* p, std::ptrdiff_t avail, std::string_view& text) {
+    if (p[0] != string_item::literal) return 0;
+    std::size_t length = std::size_t(load_u16(p + 1));
+    if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != marker::terminator) return 0;
+    text = literal_text(p + 3, length);
+    return std::ptrdiff_t(length) + 4;
+}
+
+// Either of them.
 inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
                                  std::string_view& text) {
-    if (p[0] == string_item::variable) {
-        if (p[3] != marker::terminator) return 0;
-        text = vars.string(load_u16(p + 1));
-        return text.size() <= kLargeText ? 4 : 0;
-    }
-    if (p[0] == string_item::literal) {
-        std::size_t length = std::size_t(load_u16(p + 1));
-        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != marker::terminator) return 0;
-        text = literal_text(p + 3, length);
-        return std::ptrdiff_t(length) + 4;
-    }
-    return 0;
+    if (p[0] == string_item::variable) return variable_alone(vars, p, text);
+    return literal_alone(p, avail, text);
 }
 
 // The text of the string expression at the stream's position when it is a string
