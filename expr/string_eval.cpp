@@ -142,28 +142,32 @@ void store_evaluated(Runtime& rt, std::uint16_t index) {
     rt.vars.store_string(index, text);
 }
 
-// A variable joined with a literal of `length` bytes, the variable's item at p, the
-// literal's text at p + 6. A short literal is measured in line; a long one by a call,
-// in a function of its own, so that the short one needs no registers saved.
-template <bool kShort>
-[[gnu::noinline]]
-void store_joined(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::size_t length) {
+// A variable joined with a literal of `length` bytes whose text is `tail`, the
+// variable's item at p.
+[[gnu::always_inline]] inline void store_joined(Runtime& rt, std::uint16_t index, const std::uint8_t* p,
+                                                std::size_t length, std::string_view tail) {
     std::string_view head = rt.vars.string(load_u16(p + 1));
-    std::string_view tail = kShort ? short_literal_text(p + 6, length) : literal_text(p + 6, length);
     if (head.size() + tail.size() > kLargeText) return store_evaluated(rt, index);
     rt.prog.set_cursor(p + length + 8);
     rt.vars.store_string(index, head, tail);
 }
 
+// The same with a long literal, measured by a call: in a function of its own, so that
+// the short one needs no registers saved.
+[[gnu::noinline]] void store_joined_long(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::size_t length) {
+    store_joined(rt, index, p, length, literal_text(p + 6, length));
+}
+
 // A variable joined with a literal, the variable's item at p with `avail` bytes (at
 // least 4) in the buffer from there.
-[[gnu::noinline]] void store_variable_and_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+[[gnu::noinline]] void store_variable_and_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p,
+                                                 std::ptrdiff_t avail) {
     if (avail >= 8 && p[3] == string_item::literal) {
         const std::size_t length = std::size_t(load_u16(p + 4));
         if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == string_item::join &&
             p[7 + length] == marker::terminator) {
-            if (length <= kShortLiteral) return store_joined<true>(rt, index, p, length);
-            return store_joined<false>(rt, index, p, length);
+            if (length > kShortLiteral) return store_joined_long(rt, index, p, length);
+            return store_joined(rt, index, p, length, short_literal_text(p + 6, length));
         }
     }
     store_evaluated(rt, index);

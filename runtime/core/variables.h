@@ -98,10 +98,12 @@ constexpr std::size_t kShortCopy = 16;
     const std::size_t h = std::min(head.size(), m);
     const std::size_t t = m - h;
     char* d = data_.get();
-    const bool head_in_place = head.data() == d;
-    if (m > capacity_ || (h > kShortCopy && !head_in_place) || t > kShortCopy) return replace(head, tail, m);
+    if (m > capacity_ || t > kShortCopy) return replace(head, tail, m);
+    if (head.data() != d) {
+        if (h > kShortCopy) return replace(head, tail, m);
+        move_short(d, head.data(), h);
+    }
     size_ = std::uint32_t(m);
-    if (!head_in_place) move_short(d, head.data(), h);
     move_short(d + h, tail.data(), t);
 }
 
