@@ -53,7 +53,7 @@ inline std::string_view mid_of(std::string_view s, double p, double k) {
 // its conversion gives -2147483648 out of range.
 inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t k) {
     std::int64_t end = std::int64_t(p) + k;
-    if (end < INT32_MIN || end > INT32_MAX) end = INT32_MIN;
+    if (end != std::int32_t(end)) end = INT32_MIN;  // out of range
     return mid_range(s, p, end);
 }
 
