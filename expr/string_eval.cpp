@@ -180,8 +180,9 @@ void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
     const std::ptrdiff_t avail = rt.prog.limit() - p;
     std::string_view text;
     std::ptrdiff_t length = 0;
-    // A call's arguments are read one activation deeper than the expression; the
-    // evaluator gives the same text for every shape below one level short of that.
+    // A call's arguments are read one activation deeper than the expression, so the
+    // shapes are taken only where that level is allowed; at the last level the
+    // evaluator takes them all, with the same text.
     if (avail >= 4 && rt.eval_depth + 1 < kMaxEvalDepth) {
         switch (p[0]) {
             case string_item::literal:
