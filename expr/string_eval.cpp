@@ -124,55 +124,83 @@ void call_function(Activation& act) {
         act.commit();
 }
 
-}  // namespace
-
+// The evaluator's way, for any expression: its text built in a buffer, then stored.
 void store_evaluated(Runtime& rt, std::uint16_t index) {
     TextBuffer value(rt);
     eval_string(rt, value);
-    rt.vars.store_string(index, value.str(), {});
+    rt.vars.store_string(index, value.str());
 }
 
-// A literal.
-void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+// A literal alone, its item at p with `avail` bytes (at least 4) in the buffer from
+// there. Kept apart from the commoner shapes: a long literal is measured by a call,
+// and the shapes without one need no registers saved.
+[[gnu::noinline]] void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
     std::string_view text;
-    std::ptrdiff_t length = text_alone(rt.vars, p, avail, text);
+    const std::ptrdiff_t length = literal_alone(p, avail, text);
     if (length == 0) return store_evaluated(rt, index);
     rt.prog.set_cursor(p + length);
-    rt.vars.store_string(index, text, {});
+    rt.vars.store_string(index, text);
 }
 
-// A variable, alone or joined with a literal.
-void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
-    std::string_view text;
-    if (std::ptrdiff_t length = text_alone(rt.vars, p, avail, text)) {
-        rt.prog.set_cursor(p + length);
-        return rt.vars.store_string(index, text, {});
-    }
-    text = rt.vars.string(load_u16(p + 1));
-    if (text.size() <= kLargeText) {
-        if (p[3] == string_item::literal && avail >= 8) {
-            std::size_t length = std::size_t(load_u16(p + 4));
-            if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == string_item::join &&
-                p[7 + length] == marker::terminator) {
-                std::string_view tail = literal_text(p + 6, length);
-                if (text.size() + tail.size() <= kLargeText) {
-                    rt.prog.set_cursor(p + length + 8);
-                    return rt.vars.store_string(index, text, tail);
-                }
-            }
+// A variable joined with a literal of `length` bytes whose text is `tail`, the
+// variable's item at p.
+[[gnu::always_inline]] inline void store_joined(Runtime& rt, std::uint16_t index, const std::uint8_t* p,
+                                                std::size_t length, std::string_view tail) {
+    std::string_view head = rt.vars.string(load_u16(p + 1));
+    if (head.size() + tail.size() > kLargeText) return store_evaluated(rt, index);
+    rt.prog.set_cursor(p + length + 8);
+    rt.vars.store_string(index, head, tail);
+}
+
+// The same with a long literal, measured by a call: in a function of its own, so that
+// the short one needs no registers saved.
+[[gnu::noinline]] void store_joined_long(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::size_t length) {
+    store_joined(rt, index, p, length, literal_text(p + 6, length));
+}
+
+// A variable joined with a literal, the variable's item at p with `avail` bytes (at
+// least 4) in the buffer from there.
+[[gnu::noinline]] void store_variable_and_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p,
+                                                 std::ptrdiff_t avail) {
+    if (avail >= 8 && p[3] == string_item::literal) {
+        const std::size_t length = std::size_t(load_u16(p + 4));
+        if (avail >= std::ptrdiff_t(length) + 8 && p[6 + length] == string_item::join &&
+            p[7 + length] == marker::terminator) {
+            if (length > kShortLiteral) return store_joined_long(rt, index, p, length);
+            return store_joined(rt, index, p, length, short_literal_text(p + 6, length));
         }
     }
     store_evaluated(rt, index);
 }
 
-// LEFT, RIGHT or MID of a variable with plain numbers.
-void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
+}  // namespace
+
+void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
+    const std::uint8_t* p = rt.prog.cursor();
+    const std::ptrdiff_t avail = rt.prog.limit() - p;
     std::string_view text;
-    // The function's arguments are one activation deeper.
-    std::ptrdiff_t length = rt.eval_depth + 1 < kMaxEvalDepth ? substring_of_scalar(rt.vars, p, avail, text) : 0;
+    std::ptrdiff_t length = 0;
+    // A call's arguments are read one activation deeper than the expression, so the
+    // shapes are taken only where that level is allowed; at the last level the
+    // evaluator takes them all, with the same text.
+    if (avail >= 4 && rt.eval_depth + 1 < kMaxEvalDepth) {
+        switch (p[0]) {
+            case string_item::literal:
+                return store_literal(rt, index, p, avail);
+            case string_item::variable:
+                if (p[3] != marker::terminator) return store_variable_and_literal(rt, index, p, avail);
+                length = variable_alone(rt.vars, p, text);
+                break;
+            case string_item::call:
+                length = substring_of_scalar(rt.vars, p, avail, text);
+                break;
+            default:
+                break;
+        }
+    }
     if (length == 0) return store_evaluated(rt, index);
     rt.prog.set_cursor(p + length);
-    rt.vars.store_string(index, text, {});
+    rt.vars.store_string(index, text);
 }
 
 // The commonest expressions of all, a variable or a literal alone, lying whole in the

@@ -53,39 +53,51 @@ inline std::string_view mid_of(std::string_view s, double p, double k) {
 // its conversion gives -2147483648 out of range.
 inline std::string_view mid_of(std::string_view s, std::int32_t p, std::int32_t k) {
     std::int64_t end = std::int64_t(p) + k;
-    if (end < INT32_MIN || end > INT32_MAX) end = INT32_MIN;
+    if (end != std::int32_t(end)) end = INT32_MIN;  // out of range
     return mid_range(s, p, end);
 }
 
-// A literal's text: its bytes up to the first zero byte.
-inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) {
+// A literal's text: its bytes up to the first zero byte. Short ones are measured in
+// line, without a call.
+constexpr std::size_t kShortLiteral = 16;
+
+inline std::string_view short_literal_text(const std::uint8_t* p, std::size_t length) {
     const char* text = reinterpret_cast<const char*>(p);
-    if (length <= 16) {
-        std::size_t n = 0;
-        while (n < length && text[n] != 0) ++n;
-        return std::string_view(text, n);
-    }
+    std::size_t n = 0;
+    while (n < length && text[n] != 0) ++n;
+    return std::string_view(text, n);
+}
+
+inline std::string_view literal_text(const std::uint8_t* p, std::size_t length) {
+    if (length <= kShortLiteral) return short_literal_text(p, length);
+    const char* text = reinterpret_cast<const char*>(p);
     const void* zero = std::memchr(text, 0, length);
     return std::string_view(text, zero ? std::size_t(static_cast<const char*>(zero) - text) : length);
 }
 
-// A string scalar or a literal forming the whole expression (up to its terminator) at
-// p, with `avail` bytes (at least 4) in the buffer: its text, short enough that no
-// limit cuts it, and the expression's length; 0 for anything else.
+// A string scalar forming the whole expression (up to its terminator) at p, with at
+// least 4 bytes in the buffer: its text, short enough that no limit cuts it, and the
+// expression's length; 0 for anything else.
+inline std::ptrdiff_t variable_alone(const VariableStore& vars, const std::uint8_t* p, std::string_view& text) {
+    if (p[0] != string_item::variable || p[3] != marker::terminator) return 0;
+    text = vars.string(load_u16(p + 1));
+    return text.size() <= kLargeText ? 4 : 0;
+}
+
+// The same for a literal, with `avail` bytes (at least 4) in the buffer.
+inline std::ptrdiff_t literal_alone(const std::uint8_t* p, std::ptrdiff_t avail, std::string_view& text) {
+    if (p[0] != string_item::literal) return 0;
+    std::size_t length = std::size_t(load_u16(p + 1));
+    if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != marker::terminator) return 0;
+    text = literal_text(p + 3, length);
+    return std::ptrdiff_t(length) + 4;
+}
+
+// Either of them.
 inline std::ptrdiff_t text_alone(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
                                  std::string_view& text) {
-    if (p[0] == string_item::variable) {
-        if (p[3] != marker::terminator) return 0;
-        text = vars.string(load_u16(p + 1));
-        return text.size() <= kLargeText ? 4 : 0;
-    }
-    if (p[0] == string_item::literal) {
-        std::size_t length = std::size_t(load_u16(p + 1));
-        if (avail < std::ptrdiff_t(length) + 4 || p[3 + length] != marker::terminator) return 0;
-        text = literal_text(p + 3, length);
-        return std::ptrdiff_t(length) + 4;
-    }
-    return 0;
+    if (p[0] == string_item::variable) return variable_alone(vars, p, text);
+    return literal_alone(p, avail, text);
 }
 
 // The text of the string expression at the stream's position when it is a string
@@ -136,16 +148,21 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     }
 }
 
+// The longest call substring_of_scalar takes: MID with two arguments of the widest
+// plain form, lit_i32, each with its terminator, and the expression's terminator.
+constexpr std::ptrdiff_t kLongestSubstring = 20;
+
 // LEFT, RIGHT or MID of a string scalar with plain numeric arguments, forming the
 // whole expression (up to its terminator) at p, with `avail` bytes in the buffer:
 // its text, part of the scalar's text, and the expression's length; 0 for any other
-// shape. The call's arguments are read one level deeper than the expression, so the
-// caller makes sure that level is allowed.
+// shape, and where fewer than kLongestSubstring bytes are in the buffer (so no field
+// of any shape taken lies beyond it). The call's arguments are read one level deeper
+// than the expression, so the caller makes sure that level is allowed.
 [[gnu::always_inline]] inline std::ptrdiff_t substring_of_scalar(const VariableStore& vars, const std::uint8_t* p, std::ptrdiff_t avail,
                                                            std::string_view& text) {
     using code::fn_LEFT, code::fn_RIGHT, code::fn_MID;
     static_assert(fn_LEFT.group == 0 && fn_RIGHT.group == 0 && fn_MID.group == 0);
-    if (avail < 7 || p[0] != string_item::call || p[1] != fn_LEFT.group || p[3] != string_item::variable ||
+    if (avail < kLongestSubstring || p[0] != string_item::call || p[1] != fn_LEFT.group || p[3] != string_item::variable ||
         p[6] != marker::terminator)
         return 0;
     const int code = p[2];
@@ -153,15 +170,14 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
     std::string_view s = vars.string(load_u16(p + 4));
     if (s.size() > kLargeText) return 0;  // its copy would be measured against the limits
     // The compiler's integer constants (lit_i32) taken as integers.
-    if (avail >= 14 && p[7] == numeric_item::lit_i32 && p[12] == marker::terminator) {
+    if (p[7] == numeric_item::lit_i32 && p[12] == marker::terminator) {
         const std::int32_t a = load_i32(p + 8);
         if (code != fn_MID.code) {
             if (p[13] != marker::terminator) return 0;
             text = code == fn_LEFT.code ? left_of(s, a) : right_of(s, a);
             return 14;
         }
-        if (avail >= 20 && p[13] == numeric_item::lit_i32 && p[18] == marker::terminator &&
-            p[19] == marker::terminator) {
+        if (p[13] == numeric_item::lit_i32 && p[18] == marker::terminator && p[19] == marker::terminator) {
             text = mid_of(s, a, load_i32(p + 14));
             return 20;
         }
@@ -176,7 +192,7 @@ inline int plain_number_at(const VariableStore& vars, const std::uint8_t* p, std
         if (length == 0) return 0;
         at += length;
     }
-    if (at >= avail || p[at] != marker::terminator) return 0;
+    if (p[at] != marker::terminator) return 0;
     text = code == fn_LEFT.code ? left_of(s, a) : code == fn_RIGHT.code ? right_of(s, a) : mid_of(s, a, b);
     return at + 1;
 }

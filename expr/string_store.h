@@ -8,33 +8,12 @@
 // enough that no limit cuts it. Any other expression goes to the evaluator.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-
-#include "runtime/core/bytecodes.h"
-#include "runtime/core/context.h"
 
 namespace rt {
 
-// One function per shape (string_eval.cpp), each given the expression's first byte
-// and the bytes in the buffer from there; each passes anything else to the evaluator.
-void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail);
-void store_variable(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail);
-void store_substring(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail);
-void store_evaluated(Runtime& rt, std::uint16_t index);
+struct Runtime;
 
-inline void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
-    const std::uint8_t* p = rt.prog.cursor();
-    std::ptrdiff_t avail = rt.prog.limit() - p;
-    if (avail >= 4 && rt.eval_depth < kMaxEvalDepth) {
-        switch (p[0]) {
-            case string_item::literal: return store_literal(rt, index, p, avail);
-            case string_item::variable: return store_variable(rt, index, p, avail);
-            case string_item::call: return store_substring(rt, index, p, avail);
-            default: break;
-        }
-    }
-    store_evaluated(rt, index);
-}
+void eval_string_into_scalar(Runtime& rt, std::uint16_t index);
 
 }  // namespace rt

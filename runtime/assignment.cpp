@@ -13,8 +13,6 @@
 
 namespace rt {
 
-void assign_string_scalar(Runtime& rt, std::uint16_t index) { eval_string_into_scalar(rt, index); }
-
 void stmt_LET(Runtime& rt) {
     ProgramStream& ps = rt.prog;
     int type = ps.read_byte();

@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+#include "expr/string_store.h"
+
 namespace rt {
 
 struct Runtime;
 
 // The string expression at the stream's position, stored into string scalar `index`.
-void assign_string_scalar(Runtime& rt, std::uint16_t index);
+inline void assign_string_scalar(Runtime& rt, std::uint16_t index) { eval_string_into_scalar(rt, index); }
 
 }  // namespace rt

@@ -16,19 +16,26 @@ void VariableStore::assign_text(std::string& dst, std::string_view v) {
     dst.assign(v.substr(0, within_budget(dst.size(), v.size())));
 }
 
-void ScalarText::grow(std::string_view head, std::string_view tail, std::size_t m) {
+void ScalarText::replace(std::string_view head, std::string_view tail, std::size_t m) {
     std::size_t h = std::min(head.size(), m);
     std::size_t t = m - h;
+    if (m <= capacity_) {
+        // head may lie inside this text, before or after its place; tail does not.
+        if (h && head.data() != data_.get()) std::memmove(data_.get(), head.data(), h);
+        if (t) std::memcpy(data_.get() + h, tail.data(), t);
+        size_ = std::uint32_t(m);
+        return;
+    }
     // Doubling, as a std::string grows, so a text built up piece by piece is copied
     // only a few times.
-    std::size_t capacity = std::max({m, 2 * capacity_, std::size_t(16)});
+    std::size_t capacity = std::max({m, 2 * std::size_t(capacity_), std::size_t(16)});
     std::unique_ptr<char[]> data(new char[capacity]);
     // The sources may lie in the old buffer, which lives until the copies are made.
     if (h) std::memcpy(data.get(), head.data(), h);
     if (t) std::memcpy(data.get() + h, tail.data(), t);
     data_ = std::move(data);
-    capacity_ = capacity;
-    size_ = m;
+    capacity_ = std::uint32_t(capacity);
+    size_ = std::uint32_t(m);
 }
 
 void VariableStore::declare_string(std::uint32_t i, std::uint32_t declared_length) {
@@ -37,6 +44,7 @@ void VariableStore::declare_string(std::uint32_t i, std::uint32_t declared_lengt
     if (s.exists) return;
     s.exists = true;
     s.declared_length = declared_length;
+    s.max_length = declared_length != 0 ? declared_length : UINT32_MAX;
     s.value.clear();
 }
 
@@ -66,7 +74,7 @@ void VariableStore::create_string_array(std::uint32_t i, std::int32_t a, std::in
     StringArray& arr = string_arrays_[i];
     release_array(std::int64_t(arr.elements.size()));
     string_elements_ -= std::int64_t(arr.elements.size());
-    for (const std::string& e : arr.elements) string_bytes_ -= e.size();
+    for (const std::string& e : arr.elements) string_room_ += e.size();
     arr = StringArray{};
     std::int32_t lower = std::min(a, b), upper = std::max(a, b);
     std::int64_t size = std::int64_t(upper) - lower + 1;

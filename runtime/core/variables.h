@@ -32,6 +32,7 @@ constexpr std::int64_t kMaxTotalStringElements = std::int64_t(1) << 22;
 // All text held in string variables and string-array elements together; a store
 // that would pass it keeps only what fits.
 constexpr std::size_t kMaxStringBytes = std::size_t(1) << 28;
+static_assert(2 * kMaxStringBytes <= UINT32_MAX);
 
 // A string variable's text in a buffer of its own, grown as a text needs it and kept
 // at that size (as a std::string's is). Short texts are copied inline: storing into a
@@ -52,21 +53,24 @@ public:
     // Replaces the text with the first m bytes of head + tail (m at most their total
     // length). head may lie inside this text; tail must not.
     [[gnu::always_inline]] void assign(std::string_view head, std::string_view tail, std::size_t m);
+    // The same for a single text: its first m bytes.
+    [[gnu::always_inline]] void assign(std::string_view text, std::size_t m);
 
 private:
-    void grow(std::string_view head, std::string_view tail, std::size_t m);
+    // The general case, out of line: a text longer than the buffer, or long copies.
+    void replace(std::string_view head, std::string_view tail, std::size_t m);
 
+    // The budget of all text held in string variables bounds a text, and so twice its
+    // length, the most a buffer is grown to: 32 bits hold both.
     std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
 };
 
-// Copies n bytes; the source may overlap the destination. Short copies are made with
-// a few loads and stores (all loads first), without a call.
-[[gnu::always_inline]] inline void move_bytes(char* dst, const char* src, std::size_t n) {
-    if (n > 16) {
-        std::memmove(dst, src, n);
-    } else if (n >= 8) {
+// Copies n bytes, at most 16; the source may overlap the destination. Made with a
+// few loads and stores (all loads first), without a call.
+[[gnu::always_inline]] inline void move_short(char* dst, const char* src, std::size_t n) {
+    if (n >= 8) {
         std::uint64_t a, b;
         std::memcpy(&a, src, 8);
         std::memcpy(&b, src + n - 8, 8);
@@ -86,19 +90,41 @@ private:
     }
 }
 
+constexpr std::size_t kShortCopy = 16;
+
+// Short copies are made in line; anything longer goes to replace(), so that the
+// stores need no call but a tail call.
 [[gnu::always_inline]] inline void ScalarText::assign(std::string_view head, std::string_view tail, std::size_t m) {
-    if (m > capacity_) return grow(head, tail, m);
-    std::size_t h = std::min(head.size(), m);
-    std::size_t t = m - h;
+    const std::size_t h = std::min(head.size(), m);
+    const std::size_t t = m - h;
     char* d = data_.get();
-    if (head.data() != d) move_bytes(d, head.data(), h);
-    if (!tail.empty()) move_bytes(d + h, tail.data(), t);
-    size_ = m;
+    if (m > capacity_ || t > kShortCopy) return replace(head, tail, m);
+    if (head.data() != d) {
+        if (h > kShortCopy) return replace(head, tail, m);
+        move_short(d, head.data(), h);
+    }
+    size_ = std::uint32_t(m);
+    move_short(d + h, tail.data(), t);
+}
+
+[[gnu::always_inline]] inline void ScalarText::assign(std::string_view text, std::size_t m) {
+    char* d = data_.get();
+    if (m > capacity_ || m > kShortCopy) {
+        if (text.data() == d && m <= capacity_) {
+            size_ = std::uint32_t(m);  // the text's own start: nothing moves
+            return;
+        }
+        return replace(text, {}, m);
+    }
+    size_ = std::uint32_t(m);
+    if (text.data() != d) move_short(d, text.data(), m);
 }
 
 struct StringScalar {
     bool exists = false;               // has a buffer
     std::uint32_t declared_length = 0; // 0 = growable
+    // The longest text a store keeps: the declared length, or more than any text.
+    std::uint32_t max_length = UINT32_MAX;
     ScalarText value;
 };
 
@@ -134,17 +160,19 @@ public:
         return i < kScalarCount ? std::string_view(strings_[i].value) : std::string_view();
     }
     StringScalar* string_entry(std::uint32_t i) { return i < kScalarCount ? &strings_[i] : nullptr; }
-    // The string store rule: cut to the declared length, or the whole value.
-    void store_string(std::uint32_t i, std::string_view value) { store_string(i, value, {}); }
+    // The string store rule: cut to the declared length, or the whole value (which may
+    // be the target's own text or part of it).
+    [[gnu::always_inline]] void store_string(std::uint32_t i, std::string_view value) {
+        if (i >= kScalarCount) return;
+        StringScalar& s = strings_[i];
+        s.value.assign(value, stored_length(s, value.size()));
+    }
     // The same for the value head + tail (tail never lies in a string variable; head
     // may be the target's own text or part of it).
     [[gnu::always_inline]] void store_string(std::uint32_t i, std::string_view head, std::string_view tail) {
         if (i >= kScalarCount) return;
         StringScalar& s = strings_[i];
-        std::size_t m = head.size() + tail.size();
-        if (s.exists && s.declared_length != 0) m = std::min<std::size_t>(m, s.declared_length);
-        s.exists = true;
-        s.value.assign(head, tail, within_budget(s.value.size(), m));
+        s.value.assign(head, tail, stored_length(s, head.size() + tail.size()));
     }
     void declare_string(std::uint32_t i, std::uint32_t declared_length);  // DIM of a string scalar
 
@@ -167,10 +195,16 @@ private:
     // A text of `old` bytes is replaced by one of m: the length it may have within the
     // budget of all text held in string variables, which is counted with it.
     std::size_t within_budget(std::size_t old, std::size_t m) {
-        const std::size_t room = kMaxStringBytes - (string_bytes_ - old);
+        const std::size_t room = string_room_ + old;
         if (m > room) m = room;
-        string_bytes_ = string_bytes_ - old + m;
+        string_room_ = room - m;
         return m;
+    }
+    // The length a value of m bytes keeps when stored into s, which then exists.
+    [[gnu::always_inline]] std::size_t stored_length(StringScalar& s, std::size_t m) {
+        m = std::min<std::size_t>(m, s.max_length);
+        s.exists = true;
+        return within_budget(s.value.size(), m);
     }
 
     // One more than the table: the slot beyond, always 0, is what an index beyond reads.
@@ -181,7 +215,8 @@ private:
     std::array<StringArray, kArrayCount> string_arrays_{};
     std::int64_t total_elements_ = 0;
     std::int64_t string_elements_ = 0;
-    std::size_t string_bytes_ = 0;
+    // What the budget of all text held in string variables has left.
+    std::size_t string_room_ = kMaxStringBytes;
 };
 
 }  // namespace rt

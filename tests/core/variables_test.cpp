@@ -120,4 +120,33 @@ TEST(Dim, StringVariablesTogetherStayWithinTheTextBudget) {
     EXPECT_EQ(h.runtime().vars.string(0).size(), rt::kMaxTextLength);
 }
 
+TEST(Dim, TheTextBudgetComesBackWhenTextsShrinkAndArraysGo) {
+    // Sixteen texts of the longest length fill the budget exactly; every later store
+    // keeps what the budget has left, counting the target's own old text as free.
+    static_assert(16 * rt::kMaxTextLength == rt::kMaxStringBytes);
+    rt::VariableStore v;
+    const std::string longest(rt::kMaxTextLength, 'a');
+    for (std::uint32_t i = 0; i < 16; ++i) v.store_string(i, longest);
+    v.store_string(16, "xyz");
+    EXPECT_EQ(v.string(16), "");
+    v.create_string_array(0, 0, 1);
+    v.set_string_element(0, 0, "abc");
+    EXPECT_EQ(v.string_element(0, 0), "");
+
+    v.store_string(0, "ab");  // gives back all but two bytes
+    v.set_string_element(0, 0, "abc");
+    EXPECT_EQ(v.string_element(0, 0), "abc");
+    v.store_string(16, longest);
+    EXPECT_EQ(v.string(16).size(), rt::kMaxTextLength - 5);
+    v.store_string(16, v.string(16));  // a text stored into itself keeps its length
+    EXPECT_EQ(v.string(16).size(), rt::kMaxTextLength - 5);
+    const std::string tail = "tail";
+    v.store_string(16, v.string(16), tail);  // and has no room for more
+    EXPECT_EQ(v.string(16).size(), rt::kMaxTextLength - 5);
+
+    v.create_string_array(0, 0, 1);  // the old elements' bytes come back
+    v.store_string(17, "wxyz");
+    EXPECT_EQ(v.string(17), "wxy");
+}
+
 }  // namespace
