@@ -4,8 +4,14 @@
 # ALSA sink. The sink is a file PCM writing into a FIFO that is drained at 176,400
 # bytes/s (44.1 kHz, 16-bit stereo), so every player runs at the pace of real playback.
 # The player runs twice: with an X display (the caller's, or an Xvfb of our own) and
-# without one.
-#   bench/player/cpu.sh [build-dir]   (default: build; needs tlmp3 built there)
+# without one, and so does the floor program (floor.c: Allegro started and sound
+# installed as the runtime does, two streams of the player's size fed by libmpg123),
+# the least any player over the library's audio streams costs. Once per program, after
+# the rounds, the mappings' resident memory is broken down from /proc/PID/smaps
+# (smaps.awk), read halfway through the file.
+#   bench/player/cpu.sh [build-dir]   (default: build; needs tlmp3 built there, and
+#                                      bench/player/player_floor with BUILD_BENCHMARKS=ON,
+#                                      else floor.c is compiled here)
 #   BASELINE=/path/to/other/tlmp3 bench/player/cpu.sh   adds that player's rows
 #   ROUNDS=3 bench/player/cpu.sh                        repeats everything, interleaved
 set -eu
@@ -38,6 +44,12 @@ else
 fi
 
 cc -O2 -o "$tmp/drain" "$here/drain.c"
+floor=$build/bench/player/player_floor
+if [ ! -x "$floor" ]; then
+    floor=$tmp/floor
+    # shellcheck disable=SC2046
+    cc -O2 -o "$floor" "$here/floor.c" $(pkg-config --cflags --libs allegro libmpg123) -ldl
+fi
 sox -R -n -r 44100 -b 16 -c 2 "$tmp/tone.wav" synth $seconds sine 440 sine 660 tremolo 3 40 gain -6
 lame --quiet -b 128 -m j "$tmp/tone.wav" "$tmp/tone.mp3"
 
@@ -82,6 +94,7 @@ report() {
         printf "%-16s wall %6.2f s  cpu %6.3f s  cpu/wall %.4f  peak RSS %5.1f MB  switches/s %5.1f\n",
             name, $1, cpu, cpu / $1, $4 / 1024, ($5 + $6) / $1 }' "$tmp/time"
     awk '{ print ($2 + $3) / $1 }' "$tmp/time" >> "$tmp/ratio.$1"
+    awk '{ print $4 }' "$tmp/time" >> "$tmp/rss.$1"
 }
 
 # The player runs in a terminal (a tmux server of our own), as a user starts it: the path
@@ -104,6 +117,7 @@ play_in_terminal() {
     while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != tlmp3 ]; do
         pid=$(pgrep -P "$pid" | head -1)
     done
+    [ -n "$pid" ] && [ -n "$smaps_name" ] && cp "/proc/$pid/smaps" "$tmp/smaps.$smaps_name" 2>/dev/null
     : > "$tmp/threads"
     if [ -n "$pid" ]; then
         for task in /proc/"$pid"/task/*; do
@@ -128,17 +142,40 @@ play_in_terminal() {
 
 # measure_player NAME BINARY ENV: one run of a tlmp3 binary and its report.
 measure_player() {
+    smaps_name=$([ "$round" -eq 1 ] && echo "$1" || true)
     with_drainer play_in_terminal "$2" "$3"
     report "$1"
     cat "$tmp/threads"
+}
+
+# timed_run NAME COMMAND...: COMMAND's figures; in the first round its smaps are kept
+# from halfway through the file.
+timed_run() {
+    name=$1
+    shift
+    $timer -f "$time_format" -o "$tmp/time" "$@" &
+    timer_pid=$!
+    if [ "$round" -eq 1 ]; then
+        sleep $((seconds / 2))
+        pid=$timer_pid
+        while [ -n "$pid" ] && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != "$comm" ]; do
+            pid=$(pgrep -P "$pid" | head -1)
+        done
+        [ -n "$pid" ] && cp "/proc/$pid/smaps" "$tmp/smaps.$name" 2>/dev/null
+    fi
+    wait "$timer_pid"
+    report "$name"
 }
 
 round=0
 while [ $round -lt "$rounds" ]; do
     round=$((round + 1))
     [ "$rounds" -gt 1 ] && echo "round $round"
-    with_drainer $timer -f "$time_format" -o "$tmp/time" mpg123 -q -o alsa "$tmp/tone.mp3"
-    report mpg123
+    comm=mpg123
+    with_drainer timed_run mpg123 mpg123 -q -o alsa "$tmp/tone.mp3"
+    comm=$(basename "$floor" | cut -c1-15)
+    with_drainer timed_run floor-x11 env DISPLAY="$xdisplay" "$floor" "$tmp/tone.mp3"
+    with_drainer timed_run floor-none env -u DISPLAY "$floor" "$tmp/tone.mp3"
     measure_player tlmp3-x11 "$player" "DISPLAY=$xdisplay"
     measure_player tlmp3-none "$player" ""
     if [ -n "$baseline" ]; then
@@ -147,9 +184,18 @@ while [ $round -lt "$rounds" ]; do
     fi
 done
 
+# Where the resident memory was, per mapped object (KiB), in the first round.
+for name in mpg123 floor-x11 floor-none tlmp3-x11 tlmp3-none ${baseline:+baseline-x11 baseline-none}; do
+    [ -s "$tmp/smaps.$name" ] || continue
+    echo "== $name"
+    awk -f "$here/smaps.awk" "$tmp/smaps.$name"
+done
+
 # Ratios of the medians over the rounds.
-median() { sort -n "$tmp/ratio.$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-for name in tlmp3-x11 tlmp3-none ${baseline:+baseline-x11 baseline-none}; do
-    awk -v n="$name" -v a="$(median "$name")" -v b="$(median mpg123)" \
-        'BEGIN { printf "%s / mpg123 (cpu/wall, median of rounds): %.2f\n", n, a / b }'
+median() { sort -n "$tmp/$2.$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+for name in floor-x11 floor-none tlmp3-x11 tlmp3-none ${baseline:+baseline-x11 baseline-none}; do
+    awk -v n="$name" -v a="$(median "$name" ratio)" -v b="$(median mpg123 ratio)" \
+        -v m="$(median "$name" rss)" -v r="$(median mpg123 rss)" \
+        'BEGIN { printf "%s / mpg123 (medians of rounds): cpu/wall %.2f, peak RSS %.2f (%.1f MB against %.1f MB)\n",
+                 n, a / b, m / r, m / 1024, r / 1024 }'
 done
