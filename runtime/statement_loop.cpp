@@ -96,6 +96,10 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     const std::uint8_t* cur = ps.cursor();
     const std::uint8_t* lim = ps.limit();
     const std::uint8_t* base = ps.window_start();
+    // The last address at which a statement has kRoomyStatement bytes buffered, so
+    // that the room is one comparison. An address, not a pointer: for a window shorter
+    // than that it lies before the window (every statement is then near its end).
+    std::uintptr_t roomy_end = std::uintptr_t(lim) - kRoomyStatement;
     // Few values live across an expression's items, so that they stay in registers:
     // the statement's first byte (where the stream still stands), the read pointer,
     // the reach and the stack. The statement's own fields are read again from its
@@ -177,6 +181,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
         cur = ps.cursor(); \
         lim = ps.limit(); \
         base = ps.window_start(); \
+        roomy_end = std::uintptr_t(lim) - kRoomyStatement; \
     } while (0)
 
     // Signals are looked at before a statement that follows a jump or a handler: a run
@@ -191,7 +196,7 @@ next:
         if (options.statement_budget-- == 0) return;
     }
     stmt = cur;
-    if (lim - stmt < kRoomyStatement) goto near_end;
+    if (std::uintptr_t(stmt) > roomy_end) goto near_end;
     if (stmt[0] == 0) goto* kGroup0[stmt[1]];
     if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let;
     goto handler;
@@ -266,7 +271,7 @@ fast_return:
 
 
 fast_let_near:
-    if (lim - stmt < 5 + kLongestPlainItem || !is_numeric_type(stmt[2])) goto other_let;
+    if (lim - stmt < 5 + kLongestPlainItem || !is_numeric_type(stmt[2])) goto other_let_near;
     RT_EVALUATE_THREADED(5);
 fast_let:
     // The type's range written out (is_numeric_type) keeps the loop's code as tight.
@@ -289,9 +294,11 @@ plain_give_up:
     rt.for_depth = for_depth;
     goto handler;
 
+other_let_near:
+    if (lim - stmt < 5) goto handler;
 other_let:
     // A string scalar: its store, without the handler's reads of the fields.
-    if (lim - stmt < 5 || stmt[2] != type_code::string) goto handler;
+    if (stmt[2] != type_code::string) goto handler;
     ps.set_cursor(stmt + 5);
     assign_string_scalar(rt, load_u16(stmt + 3));
     RT_RELOAD();
