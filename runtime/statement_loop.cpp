@@ -185,7 +185,8 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     } while (0)
 
     // Signals are looked at before a statement that follows a jump or a handler: a run
-    // cannot go on for long without either.
+    // cannot go on for long without either. An IF that goes on to its next statement
+    // does not jump.
 checked_next:
     if (pending_signal()) [[unlikely]] {
         check_signal(rt);
@@ -228,9 +229,9 @@ fast_if:
             p = offset_at + 4;
             if (loop_goes_on(rt, a, limit_value)) {
                 RT_MOVE(p);
-            } else {
-                RT_JUMP(load_i32(offset_at));
+                goto next;
             }
+            RT_JUMP(load_i32(offset_at));
             goto checked_next;
         }
     }
@@ -241,9 +242,9 @@ if_decided:
     p += 4;
     if (numeric_condition(t)) {
         RT_MOVE(p);
-    } else {
-        RT_JUMP(load_i32(p - 4));
+        goto next;
     }
+    RT_JUMP(load_i32(p - 4));
     goto checked_next;
 
 fast_goto_near:
