@@ -117,12 +117,12 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 // Evaluates the expression `head` bytes into a roomy statement and goes on at
 // `short_done` after a short shape (whose bytes the room covers, and the IF's jump
 // offset after them) or at plain_end, or gives up. The operands a short shape starts
-// with stay pushed for the threaded items that follow.
+// with stay pushed for the threaded items that follow. The FOR stack's depth is kept
+// for a give-up only then: a short shape that stops short has run no loop test.
 #define RT_EVALUATE(head, short_done) \
     do { \
         static_assert((head) + kShortReach <= kRoomyStatement); \
         p = stmt + (head); \
-        for_depth = rt.for_depth; \
         sp = v; \
         double pushed_values[2]; \
         const int pushed = short_expression(rt, p, pushed_values); \
@@ -131,6 +131,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
             sp = v + 1; \
             goto short_done; \
         } \
+        for_depth = rt.for_depth; \
         if (pushed == 1) { \
             t = pushed_values[0]; \
             sp = v + 1; \
