@@ -261,11 +261,11 @@ constexpr std::ptrdiff_t kShortReach = 18;  // three 5-byte operands, two operat
         p = outer + 2;
         return 0;
     }
-    // A FOR loop's test and step come first: every loop runs them.
-    if (op[0] == numeric_item::loop_test) {
-        v[0] = loop_test(rt, v[0], v[1]);
-    } else if (op[0] == numeric_item::add) {
+    // A FOR loop's step and test come first: every loop runs them.
+    if (op[0] == numeric_item::add) {
         v[0] = binary<numeric_item::add>(v[0], v[1]);
+    } else if (op[0] == numeric_item::loop_test) {
+        v[0] = loop_test(rt, v[0], v[1]);
     } else if (!short_binary(op[0], v[0], v[1], v[0])) {
         p = op;
         return 2;
