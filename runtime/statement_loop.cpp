@@ -276,10 +276,20 @@ fast_let_near:
     if (lim - stmt < 5 + kLongestPlainItem || !is_numeric_type(stmt[2])) goto other_let_near;
     RT_EVALUATE_THREADED(5);
 fast_let:
-    // The type's range written out (is_numeric_type) keeps the loop's code as tight.
-    if (stmt[2] < type_code::u8 || stmt[2] > type_code::f80) [[unlikely]]
-        goto other_let;
-    RT_EVALUATE(5, let_evaluated);
+    // A double, the commonest type, has the short shapes and a store without a
+    // conversion; a string goes to its store, the other numeric types by the threaded
+    // items. The type's range written out (is_numeric_type) keeps the loop's code as
+    // tight.
+    if (stmt[2] != type_code::f64) [[unlikely]] {
+        if (stmt[2] == type_code::string) goto string_let;
+        if (stmt[2] < type_code::u8 || stmt[2] > type_code::f80) goto handler;
+        RT_EVALUATE_THREADED(5);
+    }
+    RT_EVALUATE(5, let_double_evaluated);
+let_double_evaluated:
+    assign_numeric_scalar(rt, type_code::f64, load_u16(stmt + 3), t);
+    RT_MOVE(p);
+    goto next;
 let_evaluated:
     assign_numeric_scalar(rt, stmt[2], load_u16(stmt + 3), t);
     RT_MOVE(p);
@@ -297,10 +307,9 @@ plain_give_up:
     goto handler;
 
 other_let_near:
-    if (lim - stmt < 5) goto handler;
-other_let:
+    if (lim - stmt < 5 || stmt[2] != type_code::string) goto handler;
+string_let:
     // A string scalar: its store, without the handler's reads of the fields.
-    if (stmt[2] != type_code::string) goto handler;
     ps.set_cursor(stmt + 5);
     assign_string_scalar(rt, load_u16(stmt + 3));
     RT_RELOAD();
