@@ -1,8 +1,19 @@
 #include "runtime/core/variables.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 namespace rt {
+
+NumericSlots::NumericSlots() {
+    void* m = mmap(nullptr, kSlots * sizeof(double), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    slots_ = static_cast<double*>(m);
+}
+
+NumericSlots::~NumericSlots() { munmap(slots_, kSlots * sizeof(double)); }
 
 VariableStore::VariableStore() : strings_(kScalarCount) {}
 

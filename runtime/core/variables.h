@@ -140,12 +140,30 @@ struct StringArray {
     std::vector<std::string> elements;
 };
 
+// Numeric scalars' values, one slot for every 16-bit index, so that a read of an
+// index from the code needs no bounds test. Only slots below kScalarCount are ever
+// written; the rest stay 0. The table is mapped as zero pages: the slots never
+// written take no resident memory.
+class NumericSlots {
+public:
+    static constexpr std::size_t kSlots = std::size_t(1) << 16;
+    NumericSlots();
+    ~NumericSlots();
+    NumericSlots(const NumericSlots&) = delete;
+    NumericSlots& operator=(const NumericSlots&) = delete;
+    double& operator[](std::size_t i) { return slots_[i]; }
+    double operator[](std::size_t i) const { return slots_[i]; }
+
+private:
+    double* slots_;
+};
+
 class VariableStore {
 public:
     VariableStore();
 
-    // Numeric scalars.
-    double numeric(std::uint32_t i) const { return numbers_[i < kScalarCount ? i : kScalarCount]; }
+    // Numeric scalars. An index from the code (16 bits) needs no test here.
+    double numeric(std::uint32_t i) const { return i < NumericSlots::kSlots ? numbers_[i] : 0.0; }
     void set_numeric(std::uint32_t i, double v) {
         if (i < kScalarCount) {
             numbers_[i] = v;
@@ -207,8 +225,7 @@ private:
         return within_budget(s.value.size(), m);
     }
 
-    // One more than the table: the slot beyond, always 0, is what an index beyond reads.
-    std::array<double, kScalarCount + 1> numbers_{};
+    NumericSlots numbers_;
     std::array<bool, kScalarCount> number_exists_{};
     std::vector<StringScalar> strings_;
     std::array<NumericArray, kArrayCount> numeric_arrays_{};
