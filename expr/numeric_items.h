@@ -22,21 +22,17 @@ inline double extended_to_double(const std::uint8_t bytes[10]) {
     return double(v);
 }
 
-// Whether the loop test's step counts upward (is greater than 0): the step is the
-// top FOR record's, or 1 when no record is waiting. A literal step is compared as the
-// integer it is.
-inline bool loop_counts_up(const Runtime& rt) {
-    if (rt.for_depth == 0) return true;  // no FOR record waiting: count upward
-    const ForRecord& top = rt.for_stack[std::size_t(rt.for_depth - 1)];
-    return top.kind == kind_byte::variable_step ? rt.vars.numeric(top.value) > 0 : std::int16_t(top.value) > 0;
-}
-
 // Whether the loop goes on (A <= B counting up, A >= B counting down); when it ends,
-// the FOR record is popped.
+// the FOR record is popped. The step is the top FOR record's, or 1 when no record is
+// waiting (the record below the first).
 inline bool loop_goes_on(Runtime& rt, double a, double b) {
+    const ForRecord& top = rt.for_stack[unsigned(rt.for_depth)];
     // Branches rather than a selected comparison: the loop's direction and its going
-    // on are both predictable, and this is a few instructions shorter.
-    if (loop_counts_up(rt)) {
+    // on are both predictable, and this is a few instructions shorter. Counting up by
+    // a literal step, the commonest, is tested first.
+    if (top.direction == ForRecord::up) [[likely]] {
+        if (a <= b) return true;
+    } else if (top.direction == ForRecord::by_variable && rt.vars.numeric(top.variable) > 0) {
         if (a <= b) return true;
     } else if (a >= b) {
         return true;

@@ -47,7 +47,12 @@ void stmt_FOR(Runtime& rt) {
     int kind = rt.prog.read_byte();
     if (kind != kind_byte::literal_step && kind != kind_byte::variable_step) return;
     std::uint16_t value = rt.prog.read_u16();
-    if (rt.for_depth < kForStackDepth) rt.for_stack[std::size_t(rt.for_depth++)] = ForRecord{std::uint8_t(kind), value};
+    if (rt.for_depth == kForStackDepth) return;
+    ForRecord& r = rt.for_stack[std::size_t(++rt.for_depth)];
+    if (kind == kind_byte::variable_step)
+        r = ForRecord{ForRecord::by_variable, value};
+    else  // a literal step is compared as the integer it is
+        r = ForRecord{std::int16_t(value) > 0 ? ForRecord::up : ForRecord::down, 0};
 }
 
 }  // namespace rt

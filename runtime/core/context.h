@@ -33,9 +33,12 @@ constexpr int kTruthStackDepth = 50;
 // hostile code from exhausting the machine stack.
 constexpr int kMaxEvalDepth = 200;
 
+// A FOR loop's step: a literal's direction is known when the record is made; a
+// variable's is read at each loop test, since the variable may change.
 struct ForRecord {
-    std::uint8_t kind = 0;   // kind_byte::literal_step or kind_byte::variable_step
-    std::uint16_t value = 0;
+    enum Direction : std::uint8_t { up, down, by_variable };
+    Direction direction = up;
+    std::uint16_t variable = 0;  // the step's numeric scalar, for by_variable
 };
 
 // Pseudo-random integers 0 to 2,147,483,647; the same sequence every run until reseeded.
@@ -139,7 +142,9 @@ struct Runtime {
 
     std::array<std::int64_t, kReturnStackDepth> return_stack{};
     int return_depth = 0;
-    std::array<ForRecord, kForStackDepth> for_stack{};
+    // for_stack[1] to for_stack[for_depth] are the records; for_stack[0] stands for
+    // "no record", whose loop test counts upward, so the test needs no depth check.
+    std::array<ForRecord, kForStackDepth + 1> for_stack{};
     int for_depth = 0;
 
     // The string evaluator's truth values, shared by all its activations.

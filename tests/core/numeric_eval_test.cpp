@@ -135,6 +135,53 @@ TEST(NumericEval, LoopTestWithAVariableStepSeesItsCurrentValue) {
     EXPECT_EQ(h.runtime().for_depth, 1);
 }
 
+TEST(NumericEval, LoopTestTakesTheTopRecordsDirectionAtAnyDepth) {
+    // Steps pushed in order (a number is a literal step; kVar a step in variable 7,
+    // which holds -3; kFar a step in a variable beyond the table, which reads 0), then
+    // the loop test 5 against 3, true only counting down: in an assignment and as a
+    // FOR loop's head.
+    constexpr int kVar = 1000, kFar = 1001;
+    std::vector<int> hundred(99, 1);
+    hundred.push_back(-1);  // the 100th record counts down
+    hundred.push_back(1);   // a 101st is not recorded
+    const struct {
+        const char* name;
+        std::vector<int> steps;
+        double expected;
+        int depth_after;
+    } cases[] = {
+        {"no record counts up", {}, 0, 0},
+        {"down over up", {1, -1}, -1, 2},
+        {"up over down", {-1, 1}, 0, 1},
+        {"variable step read now", {1, kVar}, -1, 2},
+        {"variable beyond the table", {1, kFar}, -1, 2},
+        {"the hundredth record is the top", hundred, -1, 100},
+    };
+    for (const auto& c : cases) {
+        for (bool as_head : {false, true}) {
+            testkit::Harness h;
+            bc::Program p;
+            p.let(bc::kDouble, 7, Num::i32(-3)).let(bc::kDouble, 9, Num::i32(5));
+            for (int step : c.steps) {
+                if (step == kVar)
+                    p.for_variable(7);
+                else if (step == kFar)
+                    p.for_variable(65535);
+                else
+                    p.for_literal(std::int16_t(step));
+            }
+            if (as_head)
+                p.if_not(binary(Num::var(9), Num::i32(3), 56), "done").let(bc::kDouble, 0, Num::i32(-1)).label("done");
+            else
+                p.let(bc::kDouble, 0, binary(Num::i32(5), Num::i32(3), 56));
+            p.end();
+            h.run(p);
+            EXPECT_EQ(h.runtime().vars.numeric(0), c.expected) << c.name << (as_head ? ", as a head" : "");
+            EXPECT_EQ(h.runtime().for_depth, c.depth_after) << c.name << (as_head ? ", as a head" : "");
+        }
+    }
+}
+
 TEST(NumericEval, LimitsAreSafe) {
     // 150 pushes (the stack holds 100), operators on an empty stack, a loop test
     // with no FOR record, and subscripts nested far deeper than the evaluator goes.
