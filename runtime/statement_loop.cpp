@@ -57,6 +57,9 @@ constexpr std::uint16_t kLoopTestEnd = std::uint16_t(numeric_item::loop_test | m
 // and jump offset (a FOR loop's head, a GOTO, a GOSUB and a LET take fewer).
 constexpr std::ptrdiff_t kRoomyStatement = 3 + kShortReach + 4;
 static_assert(kRoomyStatement >= 17 && kRoomyStatement >= 5 + kShortReach);
+// The bytes of a GOTO or a GOSUB (group, code, offset): a statement nearer the end
+// than that goes to its handler.
+constexpr std::ptrdiff_t kNearStatement = 6;
 
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
 template <bool kCounted>
@@ -68,14 +71,15 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #include "expr/numeric_plain_table.inc"
     // The group-0 statements taken here, by code byte; any other goes to its handler.
     // Two tables: one for a statement with at least kRoomyStatement bytes buffered,
-    // whose paths need not measure the room, and one for a statement nearer the end,
-    // whose paths (the *_near labels) do.
+    // whose paths need not measure the room, and one for a statement nearer the end
+    // but with a GOTO's or a GOSUB's bytes buffered, where an IF's path (fast_if_near)
+    // measures it.
     static_assert(code::stmt_IF.group == 0 && code::stmt_GOTO.group == 0 && code::stmt_GOSUB.group == 0 &&
                   code::stmt_RETURN.group == 0);
 #define RT_GROUP0_ENTRY(c, suffix) \
     ((c) == code::stmt_IF.code         ? &&fast_if##suffix \
-     : (c) == code::stmt_GOTO.code   ? &&fast_goto##suffix \
-     : (c) == code::stmt_GOSUB.code  ? &&fast_gosub##suffix \
+     : (c) == code::stmt_GOTO.code   ? &&fast_goto \
+     : (c) == code::stmt_GOSUB.code  ? &&fast_gosub \
      : (c) == code::stmt_RETURN.code ? &&fast_return \
                                      : &&handler)
 #define RT_GROUP0_ROW(r, suffix) \
@@ -203,9 +207,12 @@ next:
     if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let;
     goto handler;
 near_end:
-    if (lim - stmt < 2) goto by_stream;
+    if (lim - stmt < kNearStatement) goto very_near_end;
     if (stmt[0] == 0) goto* kGroup0Near[stmt[1]];
     if (load_u16(stmt) == code::stmt_LET.word()) goto fast_let_near;
+    goto handler;
+very_near_end:
+    if (lim - stmt < 2) goto by_stream;
     goto handler;
 
 fast_if_near:
@@ -248,15 +255,11 @@ if_decided:
     RT_JUMP(load_i32(p - 4));
     goto checked_next;
 
-fast_goto_near:
-    if (lim - stmt < 6) goto handler;
 fast_goto:
     p = stmt + 6;
     RT_JUMP(load_i32(stmt + 2));
     goto checked_next;
 
-fast_gosub_near:
-    if (lim - stmt < 6) goto handler;
 fast_gosub:
     p = stmt + 6;
     push_return(rt, ps.window_position() + (p - base));
