@@ -172,8 +172,21 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
             RT_RELOAD(); \
         } \
     } while (0)
-// A jump by `offset` from p, the byte after the offset field.
-#define RT_JUMP(offset) RT_GO((p - base) + std::int64_t(offset), p)
+// A jump by `offset` from p, the byte after the offset field: the target address
+// computed as an integer (it may lie outside the window) and compared with the
+// window's ends.
+#define RT_JUMP(offset) \
+    do { \
+        const std::uintptr_t to = std::uintptr_t(p) + std::uintptr_t(std::int64_t(offset)); \
+        if (to >= std::uintptr_t(base) && to <= std::uintptr_t(lim)) { \
+            cur = base + (to - std::uintptr_t(base)); \
+            ps.move_in_window(cur); \
+        } else { \
+            ps.set_cursor(p); \
+            ps.seek_absolute(ps.window_position() + std::int64_t(to - std::uintptr_t(base))); \
+            RT_RELOAD(); \
+        } \
+    } while (0)
 // The stream's position moves on to `to`, inside the window.
 #define RT_MOVE(to) \
     do { \
