@@ -94,9 +94,9 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 #undef RT_GROUP0_ENTRY
     ProgramStream& ps = rt.prog;
     // The stream's position, limit and window start, held here so that a statement
-    // does not load them from the stream again: cur is stored back to the stream with
-    // every move (so a handler finds it there), and all three are loaded again after
-    // anything that may read or seek the stream.
+    // does not load them from the stream again: cur is stored back to the stream as
+    // each statement starts and before a call (so a handler finds it there), and all
+    // three are loaded again after anything that may read or seek the stream.
     const std::uint8_t* cur = ps.cursor();
     const std::uint8_t* lim = ps.limit();
     const std::uint8_t* base = ps.window_start();
@@ -187,11 +187,11 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
             RT_RELOAD(); \
         } \
     } while (0)
-// The stream's position moves on to `to`, inside the window.
+// The stream's position moves on to `to`, inside the window (stored to the stream
+// when the next statement starts).
 #define RT_MOVE(to) \
     do { \
         cur = (to); \
-        ps.set_cursor(cur); \
     } while (0)
 // After a call that may have read or moved the stream.
 #define RT_RELOAD() \
@@ -207,10 +207,12 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     // does not jump.
 checked_next:
     if (pending_signal()) [[unlikely]] {
+        ps.set_cursor(cur);
         check_signal(rt);
         RT_RELOAD();
     }
 next:
+    ps.set_cursor(cur);
     if constexpr (kCounted) {
         if (options.statement_budget-- == 0) return;
     }
