@@ -18,6 +18,7 @@
 #include "runtime/core/context.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/handlers.h"
+#include "runtime/core/signals.h"
 
 namespace rt {
 
@@ -124,11 +125,16 @@ void call_function(Activation& act) {
         act.commit();
 }
 
-// The evaluator's way, for any expression: its text built in a buffer, then stored.
-void store_evaluated(Runtime& rt, std::uint16_t index) {
+// The evaluator's way, for any expression at p: its text built in a buffer, then
+// stored. The evaluator reads through the stream and may run a declaration's handler,
+// so a pending signal is looked at here: the statement loop need not look after a
+// string store.
+[[gnu::noinline]] void store_evaluated(Runtime& rt, std::uint16_t index, const std::uint8_t* p) {
+    rt.prog.set_cursor(p);
     TextBuffer value(rt);
     eval_string(rt, value);
     rt.vars.store_string(index, value.str());
+    if (pending_signal()) [[unlikely]] check_signal(rt);
 }
 
 // A literal alone, its item at p with `avail` bytes (at least 4) in the buffer from
@@ -137,7 +143,7 @@ void store_evaluated(Runtime& rt, std::uint16_t index) {
 [[gnu::noinline]] void store_literal(Runtime& rt, std::uint16_t index, const std::uint8_t* p, std::ptrdiff_t avail) {
     std::string_view text;
     const std::ptrdiff_t length = literal_alone(p, avail, text);
-    if (length == 0) return store_evaluated(rt, index);
+    if (length == 0) return store_evaluated(rt, index, p);
     rt.prog.set_cursor(p + length);
     rt.vars.store_string(index, text);
 }
@@ -147,7 +153,7 @@ void store_evaluated(Runtime& rt, std::uint16_t index) {
 [[gnu::always_inline]] inline void store_joined(Runtime& rt, std::uint16_t index, const std::uint8_t* p,
                                                 std::size_t length, std::string_view tail) {
     std::string_view head = rt.vars.string(load_u16(p + 1));
-    if (head.size() + tail.size() > kLargeText) return store_evaluated(rt, index);
+    if (head.size() + tail.size() > kLargeText) return store_evaluated(rt, index, p);
     rt.prog.set_cursor(p + length + 8);
     rt.vars.store_string(index, head, tail);
 }
@@ -170,14 +176,13 @@ void store_evaluated(Runtime& rt, std::uint16_t index) {
             return store_joined(rt, index, p, length, short_literal_text(p + 6, length));
         }
     }
-    store_evaluated(rt, index);
+    store_evaluated(rt, index, p);
 }
 
 }  // namespace
 
-void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
-    const std::uint8_t* p = rt.prog.cursor();
-    const std::ptrdiff_t avail = rt.prog.limit() - p;
+void store_string_expression(Runtime& rt, std::uint16_t index, const std::uint8_t* p, const std::uint8_t* limit) {
+    const std::ptrdiff_t avail = limit - p;
     std::string_view text;
     std::ptrdiff_t length = 0;
     // A call's arguments are read one activation deeper than the expression, so the
@@ -198,9 +203,13 @@ void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
                 break;
         }
     }
-    if (length == 0) return store_evaluated(rt, index);
+    if (length == 0) return store_evaluated(rt, index, p);
     rt.prog.set_cursor(p + length);
     rt.vars.store_string(index, text);
+}
+
+void eval_string_into_scalar(Runtime& rt, std::uint16_t index) {
+    store_string_expression(rt, index, rt.prog.cursor(), rt.prog.limit());
 }
 
 // The commonest expressions of all, a variable or a literal alone, lying whole in the

@@ -16,4 +16,9 @@ struct Runtime;
 
 void eval_string_into_scalar(Runtime& rt, std::uint16_t index);
 
+// The same for the expression at p, the stream's buffer ending at `limit` (the stream
+// standing anywhere before p). Where the evaluator takes the expression, a pending
+// signal ends the run once the text is stored.
+void store_string_expression(Runtime& rt, std::uint16_t index, const std::uint8_t* p, const std::uint8_t* limit);
+
 }  // namespace rt

@@ -9,7 +9,10 @@ namespace rt {
 
 struct Runtime;
 
-// The string expression at the stream's position, stored into string scalar `index`.
-inline void assign_string_scalar(Runtime& rt, std::uint16_t index) { eval_string_into_scalar(rt, index); }
+// The string expression at p, the buffer ending at `limit`, stored into string scalar
+// `index`.
+inline void assign_string_scalar(Runtime& rt, std::uint16_t index, const std::uint8_t* p, const std::uint8_t* limit) {
+    store_string_expression(rt, index, p, limit);
+}
 
 }  // namespace rt

@@ -193,9 +193,11 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     do { \
         cur = (to); \
     } while (0)
-// After a call that may have read or moved the stream.
+// After a call that may have read or moved the stream. The next statement starts
+// with no value: t set here is not spilled around the call.
 #define RT_RELOAD() \
     do { \
+        t = 0.0; \
         cur = ps.cursor(); \
         lim = ps.limit(); \
         base = ps.window_start(); \
@@ -204,7 +206,7 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
 
     // Signals are looked at before a statement that follows a jump or a handler: a run
     // cannot go on for long without either. An IF that goes on to its next statement
-    // does not jump.
+    // does not jump; a string store looks at them itself where it needs to.
 checked_next:
     if (pending_signal()) [[unlikely]] {
         ps.set_cursor(cur);
@@ -327,11 +329,12 @@ plain_give_up:
 other_let_near:
     if (lim - stmt < 5 || stmt[2] != type_code::string) goto handler;
 string_let:
-    // A string scalar: its store, without the handler's reads of the fields.
-    ps.set_cursor(stmt + 5);
-    assign_string_scalar(rt, load_u16(stmt + 3));
+    // A string scalar: its store, without the handler's reads of the fields. The
+    // store looks at signals itself after anything but its common shapes, which read
+    // only buffered bytes and do not jump.
+    assign_string_scalar(rt, load_u16(stmt + 3), stmt + 5, lim);
     RT_RELOAD();
-    goto checked_next;
+    goto next;
 
 handler:
     if (stmt[0] <= code::last_group) {

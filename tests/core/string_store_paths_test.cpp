@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/signals.h"
 #include "runtime/interpreter.h"
 #include "tests/support/harness.h"
 #include "tools/bytecode/encoder.h"
@@ -207,6 +208,36 @@ TEST(StringStoreInPlace, StatementsCutShortByTheEndOfTheImageStayInsideIt) {
         ASSERT_EQ(rt::load_memory_image(run, std::move(exact)), rt::LoadResult::ok);
         EXPECT_EQ(rt::run_program(run).status, 0) << "cut " << cut;
         EXPECT_EQ(h.output(), "") << "cut " << cut;
+    }
+}
+
+// An environment that raises a signal when it is read, as if one arrived meanwhile.
+class SignallingEnvironment : public testkit::FakeEnvironment {
+public:
+    std::optional<std::string> get(const std::string&) override {
+        rt::g_pending_signal = SIGTERM;
+        return std::nullopt;
+    }
+};
+
+TEST(StringStoreInPlace, ASignalDuringAnEvaluatedStoreEndsTheRunBeforeTheNextStatement) {
+    // The statement loop does not look at signals after a string store: the store does
+    // once the evaluator has taken it (here through ENVIRON, which raises the signal).
+    bc::Program program;
+    program.let(0, Str::call(0, 65, {Str::lit("X").encode()})).print(Str::lit("after")).end();
+    for (bool fast : {true, false}) {
+        testkit::Harness h;
+        SignallingEnvironment environment;
+        rt::Platform platform = h.platform();
+        platform.environment = &environment;
+        rt::Runtime run(platform);
+        ASSERT_EQ(rt::load_memory_image(run, bc::bind_image({}, program.finish())), rt::LoadResult::ok);
+        rt::RunOptions options;
+        options.fast_statements = fast;
+        const rt::ProgramEnd end = rt::run_program(run, options);
+        rt::g_pending_signal = 0;
+        EXPECT_EQ(end.status, 128 + SIGTERM) << (fast ? "fast" : "by handlers");
+        EXPECT_EQ(h.output(), "") << (fast ? "fast" : "by handlers");
     }
 }
 
