@@ -174,7 +174,8 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
     } while (0)
 // A jump by `offset` from p, the byte after the offset field: the target address
 // computed as an integer (it may lie outside the window) and compared with the
-// window's ends.
+// window's ends. RT_GO's offset form costs a jump two instructions more, and this
+// form costs RETURN two more (measured), so each keeps its own.
 #define RT_JUMP(offset) \
     do { \
         const std::uintptr_t to = std::uintptr_t(p) + std::uintptr_t(std::int64_t(offset)); \
@@ -186,12 +187,6 @@ void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
             ps.seek_absolute(ps.window_position() + std::int64_t(to - std::uintptr_t(base))); \
             RT_RELOAD(); \
         } \
-    } while (0)
-// The stream's position moves on to `to`, inside the window (stored to the stream
-// when the next statement starts).
-#define RT_MOVE(to) \
-    do { \
-        cur = (to); \
     } while (0)
 // After a call that may have read or moved the stream. The next statement starts
 // with no value: t set here is not spilled around the call.
@@ -253,7 +248,7 @@ fast_if:
             const double a = rt.vars.numeric(load_u16(stmt + 4));
             p = offset_at + 4;
             if (loop_goes_on(rt, a, limit_value)) {
-                RT_MOVE(p);
+                cur = p;
                 goto next;
             }
             RT_JUMP(load_i32(offset_at));
@@ -266,7 +261,7 @@ if_evaluated:
 if_decided:
     p += 4;
     if (numeric_condition(t)) {
-        RT_MOVE(p);
+        cur = p;
         goto next;
     }
     RT_JUMP(load_i32(p - 4));
@@ -285,7 +280,7 @@ fast_gosub:
 
 fast_return:
     if (!return_waiting(rt)) {
-        RT_MOVE(stmt + 2);
+        cur = stmt + 2;
         goto checked_next;
     }
     RT_GO(pop_return(rt) - ps.window_position(), stmt + 2);
@@ -308,11 +303,11 @@ fast_let:
     RT_EVALUATE(5, let_double_evaluated);
 let_double_evaluated:
     assign_numeric_scalar(rt, type_code::f64, load_u16(stmt + 3), t);
-    RT_MOVE(p);
+    cur = p;
     goto next;
 let_evaluated:
     assign_numeric_scalar(rt, stmt[2], load_u16(stmt + 3), t);
-    RT_MOVE(p);
+    cur = p;
     goto next;
 
 #include "expr/numeric_plain.inc"
@@ -356,7 +351,6 @@ by_stream:
 #undef RT_EVALUATE_THREADED
 #undef RT_GO
 #undef RT_JUMP
-#undef RT_MOVE
 #undef RT_RELOAD
 #undef RT_PLAIN_NEXT
 }
