@@ -166,7 +166,9 @@ void get_field(Runtime& rt, std::FILE* f, const Target& t) {
     std::uint8_t field[10] = {};
     if (f) {
         before_read(f);
-        std::fread(field, 1, std::size_t(field_width(t.type)), f);
+        // Bytes the file does not hold any more stay zero.
+        const std::size_t got = std::fread(field, 1, std::size_t(field_width(t.type)), f);
+        (void)got;
     }
     rt.vars.set_numeric(t.index, decode_field(t.type, field));
 }

@@ -246,9 +246,9 @@ void Decoder::numeric() {
             case rt::numeric_item::lit_f32: tok(shortest(std::bit_cast<float>(std::uint32_t(field(4))))); break;
             case rt::numeric_item::lit_f64: tok(shortest(std::bit_cast<double>(field(8)))); break;
             case rt::numeric_item::lit_f80: {
-                std::uint8_t bytes[rt::kExtendedSize] = {};
-                for (std::uint8_t& b : bytes) b = std::uint8_t(field(1));
-                tok(shortest(rt::extended_to_double(bytes)));
+                std::array<std::uint8_t, rt::kExtendedSize> bytes{};
+                for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(field(1));
+                tok(shortest(rt::extended_to_double(bytes.data())));
                 break;
             }
             case rt::numeric_item::variable: tok("n" + std::to_string(u16())); break;
