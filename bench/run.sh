@@ -25,7 +25,7 @@
 # default 5), SECTIONS (any of "loops jumps startup instructions compile mix print",
 # default all), TLRUN_BEFORE (another build's tlrun: its loops run in the same rounds
 # as row "before", and its instructions are counted beside this one's), MIX_CPU (the
-# core the mix runs on, default 2), TLC_BEFORE (another build's tlc: the printing
+# core the mix runs on, default 2), TLC_BEFORE (another build's tlc: the mix's before programs and the printing
 # program compiled by it runs in the same rounds).
 set -euo pipefail
 
@@ -455,7 +455,7 @@ mix_file() {  # runner program count -> path
   fi
   case $1 in
     tlc) "$TLC" "$src" -o "$WORK/mix-$1-$2" --runtime "$BUILD/runtime/tlrun" >/dev/null && echo "$WORK/mix-$1-$2" ;;
-    before) "$TLC" "$src" -o "$WORK/mix-$1-$2" --runtime "$TLRUN_BEFORE" >/dev/null && echo "$WORK/mix-$1-$2" ;;
+    before) "${TLC_BEFORE:-$TLC}" "$src" -o "$WORK/mix-$1-$2" --runtime "$TLRUN_BEFORE" >/dev/null && echo "$WORK/mix-$1-$2" ;;
     *) echo "$src" ;;
   esac
 }

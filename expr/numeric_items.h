@@ -126,7 +126,7 @@ template <int C, typename Reader>
 
 // Plain expressions (expr/numeric_plain.inc): literals (lit_u8 to lit_f64), numeric
 // scalars, elements of numeric arrays with a short subscript, LEN and ASC of string
-// scalars (scalar_text_call) and operators other than ^, short enough that the stack cannot overflow and lying wholly inside the buffer.
+// scalars, FIX and ABS of numeric scalars (scalar_text_call) and operators other than ^, short enough that the stack cannot overflow and lying wholly inside the buffer.
 // Such an expression reads nothing but its own bytes and the scalars it names, and
 // calls nothing but the loop test, so it is tried without bookkeeping and abandoned
 // at the first item outside that set, with the FOR stack put back as it was; the
@@ -262,21 +262,27 @@ constexpr std::ptrdiff_t kAfterOperand = 13;  // an operand, two operators, an o
     return int(subscript - p);
 }
 
-// A call of LEN or ASC of a string scalar at p, the byte after the call's code: the
-// group, the code, the scalar's item and index and the terminator (6 bytes, within
-// kLongestPlainItem of the call's code). Gives the function's value and the bytes it
-// takes, or 0 for any other call and where the function would not read the scalar
-// where it lies (a text long enough to be measured against the limits, or nested
-// too deep: the function's argument is read one level deeper than the expression).
+// A call of LEN or ASC of a string scalar, or of FIX or ABS of a numeric scalar, at p,
+// the byte after the call's code: the group, the code, the scalar's item and index and
+// the terminator (6 bytes, within kLongestPlainItem of the call's code). Gives the
+// function's value and the bytes it takes, or 0 for any other call and where the
+// function would not read the scalar where it lies (a text long enough to be measured
+// against the limits, or nested too deep: the function's argument is read one level
+// deeper than the expression).
 [[gnu::noinline]] inline int scalar_text_call(const Runtime& rt, const std::uint8_t* p, double& v) {
-    static_assert(code::fn_LEN.group == 0 && code::fn_ASC.group == 0);
-    if (p[0] != code::fn_LEN.group || p[2] != string_item::variable || p[5] != marker::terminator ||
-        rt.eval_depth + 1 >= kMaxEvalDepth)
-        return 0;
-    if (p[1] != code::fn_LEN.code && p[1] != code::fn_ASC.code) return 0;
-    const std::string_view s = rt.vars.string(load_u16(p + 3));
-    if (s.size() > kLargeText) return 0;
-    v = p[1] == code::fn_LEN.code ? length_of(s) : code_of_first(s);
+    static_assert(code::fn_LEN.group == 0 && code::fn_ASC.group == 0 && code::fn_FIX.group == 0 &&
+                  code::fn_ABS.group == 0);
+    if (p[0] != code::fn_LEN.group || p[5] != marker::terminator || rt.eval_depth + 1 >= kMaxEvalDepth) return 0;
+    if (p[2] == string_item::variable) [[likely]] {
+        if (p[1] != code::fn_LEN.code && p[1] != code::fn_ASC.code) return 0;
+        const std::string_view s = rt.vars.string(load_u16(p + 3));
+        if (s.size() > kLargeText) return 0;
+        v = p[1] == code::fn_LEN.code ? length_of(s) : code_of_first(s);
+        return 6;
+    }
+    if (p[2] != numeric_item::variable || (p[1] != code::fn_FIX.code && p[1] != code::fn_ABS.code)) return 0;
+    const double x = rt.vars.numeric(load_u16(p + 3));
+    v = p[1] == code::fn_FIX.code ? arith::fix(x) : std::fabs(x);
     return 6;
 }
 

@@ -46,7 +46,8 @@ TEST(Compiler, ACallIsItsStoresAGosubAndTheCopyBack) {
 
 // An array of two dimensions whose bounds are constants is one runtime array, its
 // element's index folded when the subscripts are constants, else each subscript rounded
-// (half to even: adding and taking away 1.5 * 2^52) and scaled by a literal count.
+// (half to even: adding and taking away 1.5 * 2^52, a single's value, so a 4-byte
+// literal) and scaled by a literal count.
 TEST(Compiler, AnArrayOfTwoDimensionsIsOneRuntimeArray) {
     tlc::Result r = tlc::compile("DIM a(1 TO 2, 3): a(2, 1) = 7: a(i, 3) = 8", "t.bas");
     ASSERT_TRUE(r.ok) << r.diagnostics;
@@ -54,7 +55,7 @@ TEST(Compiler, AnArrayOfTwoDimensionsIsOneRuntimeArray) {
     p.dim(bc::Dim::numeric(0));
     p.dim(bc::Dim::numeric_array(0, Num::i32(4), Num::i32(11)));
     p.let_element(0, Num::i32(9), Num::i32(7));
-    const Num k = Num::f64(6755399441055744.0);
+    const Num k = Num::f32(6755399441055744.0f);
     p.let_element(0, (Num::var(0) + k - k) * Num::i32(4) + Num::i32(3), Num::i32(8));
     p.end();
     EXPECT_EQ(r.code, p.finish());

@@ -93,6 +93,15 @@ void Compiler::literal_items(double v) {
         for (int i = 0; i < 4; ++i) ops_.push_back(std::uint8_t(x >> (8 * i)));
         return;
     }
+    // A value that a single holds exactly (2.5, the rounding constant 1.5 * 2^52) in
+    // four bytes: shorter expressions stay within the plain evaluator's reach.
+    if (float f = float(v); double(f) == v) {
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, &f, 4);
+        ops_.push_back(ni::lit_f32);
+        ops_.insert(ops_.end(), bytes, bytes + 4);
+        return;
+    }
     std::uint8_t bytes[8];
     std::memcpy(bytes, &v, 8);
     ops_.push_back(ni::lit_f64);

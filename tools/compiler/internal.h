@@ -757,6 +757,15 @@ public:
     // and WRITE # go through it).
     void write_file_text(Expr& file_number, std::uint16_t text);
 
+    // What is known of a numeric value before it is computed: a whole number, at most
+    // `bound` in magnitude, not negative.
+    struct NumberFacts {
+        bool whole = false;
+        bool nonnegative = false;
+        double bound = 1e308;
+    };
+    NumberFacts number_facts(const Expr& e) const;
+
 private:
     Expr* round_whole(Expr* e);       // to a whole number as the dialect rounds, as a double
     Expr* floor_of(Expr* e);          // the floor over a double's whole range
@@ -802,9 +811,16 @@ private:
     void cls_statement(const Token& word);
     void screen_statement(const Token& word);
     void emit_print_graphics();
+    struct PrintItem {
+        enum Kind : std::uint8_t { value, semicolon, comma, tab, spc } kind;
+        Expr* e;  // the value, or TAB's and SPC's count
+    };
     void print_items(bool file, Expr* file_number, Expr* format);
+    bool print_in_one(std::vector<PrintItem>& items);
     void print_flush(bool file, Expr* file_number, bool line_end);
     Expr* format_number(Expr* value, bool write_form);
+    Expr* blank_and_text(Expr* value);  // a whole number below 10^6 as PRINT shows it
+    void hoist_format(Expr& e);
     bool reads_input(const Expr& e) const;
     const Array& file_columns();
     void file_column_zero(Expr* file_number);

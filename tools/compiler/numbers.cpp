@@ -6,6 +6,7 @@
 // The runtime's arithmetic is IEEE double arithmetic with rounding to nearest, ties
 // to even, so (x + 1.5 * 2^52) - 1.5 * 2^52 is x rounded half to even to a whole
 // number (for |x| < 2^51; beyond that every double is whole or the store overflows).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,95 @@ Expr* Compiler::hidden_read(std::string_view name, VType type) {
     e->index = s.index;
     e->var_type = s.type;
     return e;
+}
+
+// The operand of a rounding made by round_whole, or e itself.
+static const Expr& unrounded(const Expr& e) {
+    if (e.kind == Ex::binary && e.op == Op::subtract && e.args[1]->kind == Ex::number && e.args[1]->number == kRound &&
+        e.args[0]->kind == Ex::binary && e.args[0]->op == Op::add && e.args[0]->args[1]->kind == Ex::number &&
+        e.args[0]->args[1]->number == kRound)
+        return *e.args[0]->args[0];
+    return e;
+}
+
+Compiler::NumberFacts Compiler::number_facts(const Expr& e) const {
+    constexpr double k32 = 2147483648.0;
+    NumberFacts f;
+    if (e.is_string() || e.is_error() || e.hoisted != Expr::kNotHoisted) return f;
+    auto whole = [](double bound, bool nonnegative = false) {
+        NumberFacts w;
+        w.whole = true;
+        w.bound = bound;
+        w.nonnegative = nonnegative;
+        return w;
+    };
+    switch (e.kind) {
+        case Ex::number:
+            if (!std::isfinite(e.number)) return f;
+            f.whole = e.number == std::trunc(e.number);
+            f.bound = std::fabs(e.number);
+            f.nonnegative = e.number >= 0 && !std::signbit(e.number);
+            return f;
+        case Ex::num_var:
+        case Ex::num_elem:
+            if (e.type == VType::integer) return whole(32768);
+            if (e.type == VType::long_) return whole(k32);
+            return f;
+        case Ex::temp: return number_facts(*e.args[0]);
+        case Ex::negate:
+            f = number_facts(*e.args[0]);
+            f.nonnegative = false;
+            return f;
+        case Ex::op_not: return whole(k32);
+        case Ex::call: {
+            std::string_view fn = e.fn->spelling;
+            if (fn == "LEN" || fn == "INSTR") return whole(k32, true);
+            if (fn == "INT") return whole(32768);
+            if (fn == "CLNG") return whole(k32);
+            if (fn == "FIX" || fn == "ABS") {
+                f = number_facts(*e.args[0]);
+                if (fn == "FIX") f.whole = true;
+                else f.nonnegative = true;
+                return f;
+            }
+            return f;
+        }
+        case Ex::binary: break;
+        default: return f;
+    }
+    NumberFacts a = number_facts(*e.args[0]), b = number_facts(*e.args[1]);
+    switch (e.op) {
+        case Op::add:
+        case Op::subtract:
+            f.whole = a.whole && b.whole;
+            f.bound = a.bound + b.bound;
+            f.nonnegative = e.op == Op::add && a.nonnegative && b.nonnegative;
+            return f;
+        case Op::multiply:
+            f.whole = a.whole && b.whole;
+            f.bound = a.bound * b.bound;
+            f.nonnegative = a.nonnegative && b.nonnegative;
+            return f;
+        case Op::modulo: {
+            // On the 32-bit integers, with the sign of the dividend; below a literal divisor.
+            const Expr& divisor = unrounded(*e.args[1]);
+            f = whole(k32, number_facts(unrounded(*e.args[0])).nonnegative);
+            if (divisor.kind == Ex::number && divisor.number == std::trunc(divisor.number) && std::fabs(divisor.number) < k32)
+                f.bound = std::max(std::fabs(divisor.number) - 1, 0.0);
+            return f;
+        }
+        case Op::int_divide: return whole(std::min(a.bound + 1, k32));
+        case Op::equal:
+        case Op::not_equal:
+        case Op::less:
+        case Op::greater:
+        case Op::less_equal:
+        case Op::greater_equal: return whole(1);
+        case Op::op_and:
+        case Op::op_or:
+        case Op::op_xor: return whole(k32);
+        default: return f;
+    }
 }
 
 // A value made whole where the language rounds (integer stores, CINT and CLNG, the
@@ -233,6 +323,7 @@ Expr* Compiler::routine_call(std::string_view routine, VType type, Expr* a, Expr
 // temporary of the statement, which the expression reads. The next random number
 // is computed in place: two statements.
 void Compiler::hoist_routine(Expr& e) {
+    if (e.text == "format single" || e.text == "format double") return hoist_format(e);
     for (int i = 0; i < e.nargs; ++i) hoist(*e.args[i]);
     if (e.text == "rnd") {
         const Generator& g = declarations_.line_numbered ? kClassic : kStructured;

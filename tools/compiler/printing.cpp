@@ -30,7 +30,10 @@ std::span<const StatementRule> Compiler::printing_rules() {
 }
 
 // A number's text as PRINT shows it, without the blank after it; WRITE's form has no
-// blank before a non-negative number either.
+// blank before a non-negative number either. A whole number below 10^6 is the
+// runtime's own text; where that is known before the program runs, the text is built
+// in line, else a pre-statement tests the value and calls the format routine only for
+// the others (hoist_format).
 Expr* Compiler::format_number(Expr* value, bool write_form) {
     Token at = peek();
     if (value->kind == Ex::number && value->number == std::trunc(value->number) && std::fabs(value->number) < 1e6) {
@@ -38,20 +41,54 @@ Expr* Compiler::format_number(Expr* value, bool write_form) {
         if (!write_form && value->number >= 0) text = " " + text;
         return text_node(keep_text(text), at);
     }
-    if (value->type == VType::integer) {
-        // An INTEGER is whole and within 16 bits: the runtime's own text, a blank
-        // before it unless it is negative.
-        Expr* v = computed_once(value);
-        Expr* text = raw_call("STR$", v);
-        if (write_form) return text;
-        Expr* blank = raw_call("LEFT$", text_node(" ", at),
-                               binary(Op::add, number_node(1, at, VType::integer), binary(Op::less, v, number_node(0, at), at), at));
-        return binary(Op::add, blank, text, at);
+    NumberFacts facts = number_facts(*value);
+    if (facts.whole && facts.bound < 1e6) {
+        if (write_form) return raw_call("STR$", value);
+        if (facts.nonnegative) return binary(Op::add, text_node(" ", at), raw_call("STR$", value), at);
+        return blank_and_text(computed_once(value));
     }
     Expr* r = routine_call(value->type == VType::single ? "format single" : "format double", VType::string, value);
+    r->number = facts.whole ? 1 : 0;
     if (write_form) r = raw_call("LTRIM$", r);
     r->type = VType::string;
     return r;
+}
+
+// LEFT$(" ", 1 + (v < 0)) + STR$(v): v is read twice, so it is a variable or a literal.
+Expr* Compiler::blank_and_text(Expr* v) {
+    Token at = peek();
+    Expr* blank = raw_call("LEFT$", text_node(" ", at),
+                           binary(Op::add, number_node(1, at, VType::integer), binary(Op::less, v, number_node(0, at), at), at));
+    return binary(Op::add, blank, raw_call("STR$", v), at);
+}
+
+// A number's text into a hidden string before the statement: the value tested (a
+// variable as it is, anything else through #A0), the runtime's text for a whole number
+// below 10^6, the format routine for any other. e.number is 1 when the value is known
+// to be whole.
+void Compiler::hoist_format(Expr& e) {
+    Expr* a = e.args[0];
+    hoist(*a);
+    Token at = peek();
+    std::uint16_t a0 = hidden_number("#A0").index;
+    Expr* v = a;
+    if (a->kind != Ex::num_var) {
+        emit_let(rt::type_code::f64, a0, num(*a));
+        v = hidden_read("#A0", VType::double_);
+    }
+    Label slow = code_.new_label(), done = code_.new_label();
+    Expr* small = binary(Op::less, raw_call("ABS", v), number_node(1000000, at), at);
+    if (e.number == 0) small = binary(Op::op_and, binary(Op::equal, raw_call("FIX", v), v, at), small, at);
+    emit_if_not(false, num(*small), slow);
+    std::uint16_t t = temp_string();
+    emit_let_string(t, str(*blank_and_text(v)));
+    emit_goto(done);
+    code_.place(slow);
+    if (v == a) emit_let(rt::type_code::f64, a0, num(*v));
+    emit_gosub(support(e.text));
+    emit_let_string(t, str(*hidden_read("#R$", VType::string)));
+    code_.place(done);
+    e.hoisted = t;
 }
 
 // A call of a function that reads the keyboard or standard input: what PRINT has
@@ -72,9 +109,7 @@ void Compiler::print_flush(bool file, Expr* file_number, bool line_end) {
     std::uint16_t pl = hidden_string("#PL$").index;
     Expr* text = hidden_read("#PL$", VType::string);
     if (line_end) {
-        Expr* nl = raw_call("CHR$", number_node(10, at));
-        if (!file) nl = binary(Op::add, raw_call("CHR$", number_node(13, at)), nl, at);
-        text = binary(Op::add, text, nl, at);
+        text = binary(Op::add, text, text_node(file ? "\n" : "\r\n", at), at);
     }
     if (file) {
         if (line_end) emit_let_string(pl, str(*text));
@@ -179,33 +214,24 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
         emit_let(rt::type_code::f64, pc, num(*column));
         emit_let(rt::type_code::f64, hidden_number("#PF").index, literal(1));
     }
-    bool line_end = true;
-    while (!at_statement_end()) {
-        if (accept_op(";")) {
-            line_end = false;
-            continue;
+    // The items appended one by one: the way of every PRINT that print_in_one does not take.
+    auto append = [&](const PrintItem& item) {
+        Expr* e = item.e;
+        switch (item.kind) {
+            case PrintItem::semicolon: return;
+            case PrintItem::comma:
+                if (!format) emit_gosub(support("print zone"));
+                return;
+            case PrintItem::tab:
+            case PrintItem::spc:
+                if (!e->is_error()) {
+                    emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*round_whole(e)));
+                    emit_gosub(support(item.kind == PrintItem::tab ? "print tab" : "print spc"));
+                }
+                return;
+            case PrintItem::value: break;
         }
-        if (accept_op(",")) {
-            if (!format) emit_gosub(support("print zone"));
-            line_end = false;
-            continue;
-        }
-        if (format && (at_word("TAB") || at_word("SPC"))) fail_here("TAB and SPC cannot stand in PRINT USING");
-        if (at_word("TAB") || at_word("SPC")) {
-            bool tab = next().text == "TAB";
-            expect_op("(");
-            Expr* n = numeric_expression();
-            expect_op(")");
-            if (!n->is_error()) {
-                emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*round_whole(n)));
-                emit_gosub(support(tab ? "print tab" : "print spc"));
-            }
-            line_end = false;
-            continue;
-        }
-        Expr* e = expression();
-        line_end = true;
-        if (e->is_error()) continue;
+        if (e->is_error()) return;
         if (!file && reads_input(*e)) print_flush(false, nullptr, false);
         if (format) {
             if (e->is_string()) emit_let_string(hidden_string("#A0$").index, str(*e));
@@ -221,7 +247,51 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
             emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*e));
             emit_gosub(support(e->type == VType::single ? "print single" : "print double"));
         }
+    };
+    // The items are read first. An item whose reading wrote code (a run-time error of
+    // the classic dialect) has the items before it appended ahead of that code, and the
+    // rest are appended as they are read.
+    std::vector<PrintItem> items;
+    bool line_end = true, appending = false;
+    auto add = [&](PrintItem item) {
+        items.push_back(item);
+        if (appending) append(item);
+    };
+    while (!at_statement_end()) {
+        if (accept_op(";")) {
+            add({PrintItem::semicolon, nullptr});
+            line_end = false;
+            continue;
+        }
+        if (accept_op(",")) {
+            add({PrintItem::comma, nullptr});
+            line_end = false;
+            continue;
+        }
+        if (format && (at_word("TAB") || at_word("SPC"))) fail_here("TAB and SPC cannot stand in PRINT USING");
+        if (at_word("TAB") || at_word("SPC")) {
+            bool tab = next().text == "TAB";
+            expect_op("(");
+            Expr* n = numeric_expression();
+            expect_op(")");
+            add({tab ? PrintItem::tab : PrintItem::spc, n});
+            line_end = false;
+            continue;
+        }
+        CodeBuffer::Mark before = code_.mark();
+        Expr* e = expression();
+        if (!appending && code_.size() != before.at) {
+            std::size_t split = code_.size();
+            for (const PrintItem& item : items) append(item);
+            code_.move_to_front(before, split);
+            appending = true;
+        }
+        add({PrintItem::value, e});
+        line_end = true;
     }
+    if (!appending && !file && !format && line_end && print_in_one(items)) return;
+    if (!appending)
+        for (const PrintItem& item : items) append(item);
     if (file && line_end) emit_let(rt::type_code::f64, pc, literal(0));
     print_flush(file, file_number, line_end);
     if (file) {
@@ -238,6 +308,86 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
         emit_let(rt::type_code::f64, pc, num(*hidden_read("#PS", VType::integer)));
         emit_let(rt::type_code::f64, hidden_number("#PF").index, literal(0));
     }
+}
+
+// A tree that runs a procedure's code (which may print) or reads the column (POS):
+// its value depends on what the items before it printed.
+static bool depends_on_printing(const Expr& e, std::uint16_t column) {
+    if (e.kind == Ex::user_call || e.kind == Ex::let_in || (e.kind == Ex::num_var && e.index == column)) return true;
+    for (int i = 0; i < e.nargs; ++i)
+        if (e.args[i] && depends_on_printing(*e.args[i], column)) return true;
+    return false;
+}
+
+// A console PRINT that ends its line, of texts and numbers separated by ; only, whose
+// texts are known to fit in the rest of the line: where the column leaves room for the
+// longest they can be, the line is one runtime PRINT of one text, its line end joined;
+// else the items are appended one by one as any PRINT's. The numbers' texts are made
+// first, once, for both ways. False (nothing written) when the statement is not of
+// that kind.
+bool Compiler::print_in_one(std::vector<PrintItem>& items) {
+    Token at = peek();
+    int longest = 0;  // of the texts whose length is known before the program runs
+    std::vector<Expr*> texts, measured;
+    const std::uint16_t column_index = hidden_number("#PC").index;
+    for (const PrintItem& item : items) {
+        if (item.kind == PrintItem::semicolon) continue;
+        Expr* e = item.e;
+        if (item.kind != PrintItem::value || e->is_error() || reads_input(*e) ||
+            depends_on_printing(*e, column_index))
+            return false;
+        if (e->is_string()) {
+            if (e->kind == Ex::text) longest += int(e->text.size());
+            else if (e->kind == Ex::str_var) measured.push_back(e);
+            else return false;
+            texts.push_back(e);
+            continue;
+        }
+        Expr* text = format_number(e, false);
+        NumberFacts facts = number_facts(*e);
+        longest += 1 + (text->kind == Ex::text                    ? int(text->text.size())
+                        : facts.whole && facts.bound < 1e6        ? 7
+                        : e->type == VType::single                ? 14
+                                                                  : 23);
+        texts.push_back(binary(Op::add, text, text_node(" ", at), at));
+    }
+    if (texts.empty() || longest > 80) return false;
+    for (Expr* t : texts) hoist(*t);
+    Expr* column = hidden_read("#PC", VType::integer);
+    for (Expr* m : measured) column = binary(Op::add, column, raw_call("LEN", m), at);
+    Expr* fits = binary(Op::op_and, binary(Op::equal, hidden_read("#SM", VType::integer), number_node(0, at), at),
+                        binary(Op::less_equal, column, number_node(80 - longest, at), at), at);
+    Label slow = code_.new_label(), done = code_.new_label();
+    emit_if_not(false, num(*fits), slow);
+    // The line's parts joined left to right, neighbouring literals as one.
+    std::vector<Expr*> parts;
+    std::string joined;
+    auto add_part = [&](Expr* part) {
+        if (part->kind == Ex::text) return void(joined += part->text);
+        if (!joined.empty()) parts.push_back(text_node(keep_text(std::move(joined)), at));
+        joined.clear();
+        parts.push_back(part);
+    };
+    for (Expr* t : texts) {
+        if (t->kind == Ex::binary && t->is_string() && t->hoisted == Expr::kNotHoisted && t->args[1]->kind == Ex::text) {
+            add_part(t->args[0]);  // a number's text and its blank
+            add_part(t->args[1]);
+        } else {
+            add_part(t);
+        }
+    }
+    add_part(text_node("\r\n", at));
+    parts.push_back(text_node(keep_text(std::move(joined)), at));
+    Expr* line = parts[0];
+    for (std::size_t i = 1; i < parts.size(); ++i) line = binary(Op::add, line, parts[i], at);
+    emit_print(true, str(*line));
+    emit_let(rt::type_code::f64, hidden_number("#PC").index, literal(0));
+    emit_goto(done);
+    code_.place(slow);
+    for (Expr* t : texts) console_text(*t);
+    print_flush(false, nullptr, true);
+    code_.place(done);
+    return true;
 }
 
 // screen -> SCREEN expr: the mode kept in #SM too, for PRINT (0 is text mode).
@@ -290,7 +440,24 @@ void Compiler::write_statement(const Token&) {
 
 // The number in #A0 as PRINT shows it, without the blank after it, into #R$: #FP
 // significant digits (7 for a single, 16 for a double), the exponent letter #FX$.
+// A single from 1 to 10^6 first: its fraction times 10^(7 - the digits before the
+// point) is exact (24 bits times at most 15625), so rounding that product is rounding
+// the last digit, and the runtime's text of the rounded fraction (at most six digits)
+// gives the digits after the point. Where the six digits that the format routine tries
+// first give the value back, these are the same digits (a single's half unit in the
+// last place is below half the seventh digit's there). A fraction that rounds to 0 or
+// to 1 goes to the format routine, and so does one below 10^-4 (whose text would be
+// in exponent form).
 void Compiler::emit_format_single() {
+    compile_text(
+        "#FA = ABS(#A0)\n"
+        "IF #FA >= 1 AND #FA < 1000000 AND CSNG(#FA) = #FA THEN\n"
+        "#FQ = FIX(#FA): #FD$ = STR$(#FQ): #FK = 10 ^ (7 - LEN(#FD$)): #FF = FIX((#FA - #FQ) * #FK + .5)\n"
+        "IF #FF < #FK AND #FF * 10000 >= #FK THEN\n"
+        "IF #A0 < 0 THEN #R$ = \"-\" + #FD$ + MID$(STR$(#FF / #FK), 2) ELSE #R$ = \" \" + #FD$ + MID$(STR$(#FF / #FK), 2)\n"
+        "RETURN\n"
+        "END IF\n"
+        "END IF\n");
     emit_let(rt::type_code::f64, hidden_number("#FP").index, literal(7));
     compile_text("#FX$ = \"E\"\n");
     emit_goto(support("format number"));
