@@ -325,7 +325,10 @@ Bytes data_area(std::initializer_list<std::string_view> items) {
 }
 
 Bytes bind_image(const Bytes& runtime, const Bytes& code, const Bytes& data) {
-    Bytes out = runtime;
+    // One allocation of the image's size: growing it piece by piece held three copies.
+    Bytes out;
+    out.reserve(runtime.size() + code.size() + data.size() + 8);
+    append(out, runtime);
     append(out, code);
     append(out, data);
     put_u32(out, std::uint32_t(data.size()));

@@ -168,7 +168,7 @@ std::string format_listing(const Result& result, std::string_view source) {
     std::string out;
     char buf[32];
     for (const ListingEntry& e : result.listing) {
-        std::snprintf(buf, sizeof buf, "%04zx %5d: ", e.offset, e.line);
+        std::snprintf(buf, sizeof buf, "%04zx %5d: ", std::size_t(e.offset), e.line);
         out += buf;
         if (e.line >= 1 && std::size_t(e.line) <= lines.size()) out.append(lines[std::size_t(e.line) - 1]);
         out += "\n";

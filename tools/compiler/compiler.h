@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ namespace tlc {
 
 // One statement of the listing: where its code starts and the source line it came from.
 struct ListingEntry {
-    std::size_t offset;  // from the first code byte
+    std::uint32_t offset;  // from the first code byte (code stays far below 4 GiB)
     int line;            // 1-based source line
 };
 

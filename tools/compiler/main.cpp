@@ -273,13 +273,17 @@ int run(int argc, char** argv) {
     if (!compile_file(o, source, result)) return 1;
     if (o.code) return write_code(o, result, source) ? 0 : 1;
 
+    // The parts are let go as soon as the next one is made, so that memory holds the
+    // source or the image, not both (the inputs' identities stay for the output checks).
+    fileio::Bytes().swap(source.bytes);
     fileio::Input runtime;
     if (!load_runtime(o, runtime)) return 1;
     bc::Bytes image = bc::bind_image(runtime.bytes, result.code, result.data);
-    if (o.run) {
-        fileio::Bytes().swap(runtime.bytes);
-        return run_program(std::move(image), o);
-    }
+    fileio::Bytes().swap(runtime.bytes);
+    tlc::Result().listing.swap(result.listing);
+    bc::Bytes().swap(result.code);
+    bc::Bytes().swap(result.data);
+    if (o.run) return run_program(std::move(image), o);
     std::string why;
     if (fileio::write_output(o.output, image, fileio::Kind::program, {&source, &runtime}, why)) return 0;
     write_failed(o.output, why);

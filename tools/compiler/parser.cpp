@@ -327,7 +327,7 @@ void Compiler::statement() {
     }
     Token word = peek();
     const StatementRule* rule = nullptr;
-    if (!raw_) listing_.push_back({code_.size(), word.line});
+    if (!raw_) listing_.push_back({std::uint32_t(code_.size()), word.line});
     try {
         if (word.kind == Tok::Op && word.text == "?") {
             next();
