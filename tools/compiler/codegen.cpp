@@ -14,12 +14,10 @@
 
 namespace tlc {
 
-namespace {
-
 namespace ni = rt::numeric_item;
 namespace si = rt::string_item;
-using namespace rt::code;
 
+// The item of an operator that the runtime computes in one item (\ is lowered before).
 std::uint8_t numeric_code(Op op) {
     switch (op) {
         case Op::add: return ni::add;
@@ -43,6 +41,7 @@ std::uint8_t numeric_code(Op op) {
     return ni::add;
 }
 
+// The string item of a comparison or a join.
 std::uint8_t string_code(Op op) {
     switch (op) {
         case Op::equal: return si::equal;
@@ -56,6 +55,9 @@ std::uint8_t string_code(Op op) {
         default: return si::join;
     }
 }
+
+namespace {
+using namespace rt::code;
 
 // An evaluation stack holds 100 entries and the string truth values 50; deeper
 // expressions are refused with room to spare.

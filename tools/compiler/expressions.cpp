@@ -78,39 +78,6 @@ std::optional<BinaryOperator> binary_operator(const Token& t) {
     return std::nullopt;
 }
 
-// The numeric item of an operator that the runtime computes in one item.
-std::uint8_t numeric_code(Op op) {
-    switch (op) {
-        case Op::add: return ni::add;
-        case Op::subtract: return ni::subtract;
-        case Op::multiply: return ni::multiply;
-        case Op::divide: return ni::divide;
-        case Op::power: return ni::power;
-        case Op::modulo: return ni::modulo;
-        case Op::equal: return ni::equal;
-        case Op::not_equal: return ni::not_equal;
-        case Op::less: return ni::less;
-        case Op::greater: return ni::greater;
-        case Op::less_equal: return ni::less_equal;
-        case Op::greater_equal: return ni::greater_equal;
-        case Op::op_and: return ni::op_and;
-        case Op::op_or: return ni::op_or;
-        case Op::op_xor: return ni::op_xor;
-        default: return 0;
-    }
-}
-
-std::uint8_t string_comparison(Op op) {
-    switch (op) {
-        case Op::equal: return si::equal;
-        case Op::not_equal: return si::not_equal;
-        case Op::less: return si::less;
-        case Op::greater: return si::greater;
-        case Op::less_equal: return si::less_equal;
-        default: return si::greater_equal;
-    }
-}
-
 int rank(VType t) { return t == VType::integer ? 0 : t == VType::long_ ? 1 : t == VType::single ? 2 : 3; }
 VType wider(VType a, VType b) { return rank(a) >= rank(b) ? a : b; }
 VType integral(VType a, VType b) { return a == VType::integer && b == VType::integer ? VType::integer : VType::long_; }
@@ -337,7 +304,7 @@ Expr* Compiler::binary(Op op, Expr* a, Expr* b, const Token& at) {
             joined += b->text;
             return text_node(arena_.keep(std::move(joined)), at);
         }
-        return number_node(rt::arith::compare_texts(a->text, b->text, string_comparison(op)) ? -1 : 0, at, type);
+        return number_node(rt::arith::compare_texts(a->text, b->text, string_code(op)) ? -1 : 0, at, type);
     }
     Expr* e = node(Ex::binary, type, at);
     e->op = op;

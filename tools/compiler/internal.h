@@ -102,6 +102,10 @@ enum class Op : std::uint8_t {
     op_and, op_or, op_xor, join,
 };
 
+// The runtime's item of an operator: numeric (\ has none) and string (a comparison or a join).
+std::uint8_t numeric_code(Op op);
+std::uint8_t string_code(Op op);
+
 // user_call: a FUNCTION or DEF FN called through its code (index: the call in
 // calls_); let_in: args[1] read after args[0] is stored into the hidden variable index
 // (a DEF FN's parameter); record, whole_array: a whole record or array (index: in
