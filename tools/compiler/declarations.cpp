@@ -9,8 +9,6 @@
 
 namespace tlc {
 
-std::uint8_t type_of_name(std::string_view type);
-
 namespace {
 
 using namespace rt::code;

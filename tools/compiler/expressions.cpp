@@ -9,8 +9,6 @@
 
 namespace tlc {
 
-VType value_type(std::uint8_t type);
-
 namespace {
 
 namespace ni = rt::numeric_item;

@@ -106,6 +106,10 @@ enum class Op : std::uint8_t {
 std::uint8_t numeric_code(Op op);
 std::uint8_t string_code(Op op);
 
+// The runtime type of a type's name (INTEGER, DOUBLE, ...) and the value type of a runtime type.
+std::uint8_t type_of_name(std::string_view type);
+VType value_type(std::uint8_t type);
+
 // user_call: a FUNCTION or DEF FN called through its code (index: the call in
 // calls_); let_in: args[1] read after args[0] is stored into the hidden variable index
 // (a DEF FN's parameter); record, whole_array: a whole record or array (index: in

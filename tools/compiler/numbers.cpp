@@ -15,8 +15,6 @@
 
 namespace tlc {
 
-VType value_type(std::uint8_t type);
-
 namespace {
 
 using namespace rt::code;

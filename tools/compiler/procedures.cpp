@@ -18,9 +18,6 @@
 
 namespace tlc {
 
-std::uint8_t type_of_name(std::string_view type);
-VType value_type(std::uint8_t type);
-
 namespace {
 
 using namespace rt::code;
