@@ -13,9 +13,10 @@ jobs=${JOBS:-$(nproc)}
 
 # Debian's hardening flags (stack protector, fortified functions, full RELRO and
 # immediate binding), as every package built by Debian's tools gets them; CMake takes
-# CFLAGS, CXXFLAGS and LDFLAGS from the environment when it first configures.
+# CFLAGS, CXXFLAGS and LDFLAGS from the environment when it first configures. No -g:
+# the package ships no debug symbols, and the player image keeps its runtime unstripped.
 if command -v dpkg-buildflags >/dev/null 2>&1; then
-  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
   CPPFLAGS=$(dpkg-buildflags --get CPPFLAGS)
   CFLAGS="$CPPFLAGS $(dpkg-buildflags --get CFLAGS)"
   CXXFLAGS="$CPPFLAGS $(dpkg-buildflags --get CXXFLAGS)"
