@@ -30,6 +30,8 @@
 #include "interpreter/dispatch.h"
 #include "core/signals.h"
 
+#include <cstring>
+
 namespace rt {
 
 using namespace numeric;
@@ -181,6 +183,36 @@ constexpr std::ptrdiff_t kElementShapeStep = kLongestElementOperand + 3;
     if (p[2] != marker::terminator || !short_binary(p[0], b, c, b) || !short_binary(p[1], a, b, a)) return nullptr;
     out = a;
     return p + 3;
+}
+
+// An element's step, A(s) = A(s) op X at p as for store_element_shape, with a subscript
+// s of one short operand (read, like the loop's own element store, without the depth
+// test) and X a short operand: the value's element has the target's array and
+// subscript bytes, so it is the same element, located once (an element out of bounds
+// reads 0 and its store is dropped, so nothing is done). The byte after the value's
+// terminator, or nullptr with nothing changed. Out of line with no frame of its own.
+constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
+[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim) {
+    if (lim - p < kElementStep) return nullptr;
+    double index, x;
+    const int ls = short_operand(rt, p + 3, index);
+    if (ls == 0 || p[3 + ls] != marker::terminator) return nullptr;
+    const std::uint8_t* q = p + 4 + ls;
+    if (q[0] != numeric_item::element || q[1] != kind_byte::numeric_element || load_u16(q + 2) != load_u16(p + 1))
+        return nullptr;
+    // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
+    std::uint32_t target_head, value_head;
+    std::memcpy(&target_head, p + 3, 4);
+    std::memcpy(&value_head, q + 4, 4);
+    if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8))) return nullptr;
+    const std::uint8_t* r = q + 5 + ls;
+    const int lx = short_operand(rt, r, x);
+    if (lx == 0 || r[lx + 1] != marker::terminator) return nullptr;
+    double* cell = rt.vars.element_cell(load_u16(p + 1), subscript_to_int32(index));
+    double value;
+    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return nullptr;
+    if (cell) *cell = value;
+    return r + lx + 2;
 }
 
 // The assignment of an element at p (the element kind, the array, the subscript, the
@@ -500,6 +532,10 @@ element_let:
                 goto next;
             }
         }
+    }
+    if (const std::uint8_t* end = store_element_step(rt, stmt + 3, lim)) {
+        cur = end;
+        goto next;
     }
     if (const std::uint8_t* end = store_element_shape(rt, stmt + 3, lim)) {
         cur = end;
