@@ -215,6 +215,48 @@ constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
     return r + lx + 2;
 }
 
+// An element whose subscript is one short operand, at p (the element's item): the
+// bytes it takes, or 0 with nothing read. Reads 10 bytes at most.
+[[gnu::always_inline]] inline int one_operand_element(const Runtime& rt, const std::uint8_t* p, double& v) {
+    if (p[0] != numeric_item::element || p[1] != kind_byte::numeric_element) return 0;
+    double index;
+    const int ls = short_operand(rt, p + 4, index);
+    if (ls == 0 || p[4 + ls] != marker::terminator) return 0;
+    v = rt.vars.element(load_u16(p + 2), subscript_to_int32(index));
+    return 5 + ls;
+}
+
+// The commonest values with an element, at p: E op X and X op E, E an element whose
+// subscript is one short operand and X a short operand, and E alone (IF a(i) > x,
+// IF x = a(3), y = a(i)). The value and the byte after its terminator, or nullptr with
+// nothing changed. Any other value goes on to element_shape (a jump: this function has
+// no frame of its own), whose general shapes cost these about twice as much.
+constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
+[[gnu::noinline]] const std::uint8_t* element_pair(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim,
+                                                   double& out) {
+    if (lim - p < kElementPair) return element_shape(rt, p, lim, out);
+    double a, b;
+    const std::uint8_t* q;
+    if (const int le = one_operand_element(rt, p, a)) {
+        q = p + le;
+        if (q[0] == marker::terminator) {
+            out = a;
+            return q + 1;
+        }
+        const int lx = short_operand(rt, q, b);
+        if (lx == 0) return element_shape(rt, p, lim, out);
+        q += lx;
+    } else {
+        const int lx = short_operand(rt, p, a);
+        if (lx == 0) return element_shape(rt, p, lim, out);
+        const int le2 = one_operand_element(rt, p + lx, b);
+        if (le2 == 0) return element_shape(rt, p, lim, out);
+        q = p + lx + le2;
+    }
+    if (q[1] != marker::terminator || !short_binary(q[0], a, b, out)) return element_shape(rt, p, lim, out);
+    return q + 2;
+}
+
 // The assignment of an element at p (the element kind, the array, the subscript, the
 // value) when its subscript and value are shapes of element_shape: stored, and the byte
 // after the value's terminator returned; nullptr with nothing changed otherwise.
@@ -504,12 +546,12 @@ plain_give_up:
     if (p[-1] != numeric_item::element) goto handler;  // where the items stopped
 element_value:
     if (stmt[0] == code::stmt_IF.group) {
-        p = element_shape(rt, stmt + 3, lim, t);
+        p = element_pair(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
         p = eval_buffered(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
     } else if (stmt[2] != type_code::element) {
-        p = element_shape(rt, stmt + 5, lim, t);
+        p = element_pair(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
         p = eval_buffered(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
