@@ -185,36 +185,6 @@ constexpr std::ptrdiff_t kElementShapeStep = kLongestElementOperand + 3;
     return p + 3;
 }
 
-// An element's step, A(s) = A(s) op X at p as for store_element_shape, with a subscript
-// s of one short operand (read, like the loop's own element store, without the depth
-// test) and X a short operand: the value's element has the target's array and
-// subscript bytes, so it is the same element, located once (an element out of bounds
-// reads 0 and its store is dropped, so nothing is done). The byte after the value's
-// terminator, or nullptr with nothing changed. Out of line with no frame of its own.
-constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
-[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim) {
-    if (lim - p < kElementStep) return nullptr;
-    double index, x;
-    const int ls = short_operand(rt, p + 3, index);
-    if (ls == 0 || p[3 + ls] != marker::terminator) return nullptr;
-    const std::uint8_t* q = p + 4 + ls;
-    if (q[0] != numeric_item::element || q[1] != kind_byte::numeric_element || load_u16(q + 2) != load_u16(p + 1))
-        return nullptr;
-    // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
-    std::uint32_t target_head, value_head;
-    std::memcpy(&target_head, p + 3, 4);
-    std::memcpy(&value_head, q + 4, 4);
-    if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8))) return nullptr;
-    const std::uint8_t* r = q + 5 + ls;
-    const int lx = short_operand(rt, r, x);
-    if (lx == 0 || r[lx + 1] != marker::terminator) return nullptr;
-    double* cell = rt.vars.element_cell(load_u16(p + 1), subscript_to_int32(index));
-    double value;
-    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return nullptr;
-    if (cell) *cell = value;
-    return r + lx + 2;
-}
-
 // An element whose subscript is one short operand, at p (the element's item): the
 // bytes it takes, or 0 with nothing read. Reads 10 bytes at most.
 [[gnu::always_inline]] inline int one_operand_element(const Runtime& rt, const std::uint8_t* p, double& v) {
@@ -270,6 +240,38 @@ constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
     if (!end) return nullptr;
     rt.vars.set_element(load_u16(p + 1), subscript_to_int32(index), value);
     return end;
+}
+
+// An element's step, A(s) = A(s) op X at p as for store_element_shape, with a subscript
+// s of one short operand (read, like the loop's own element store, without the depth
+// test) and X a short operand: the value's element has the target's array and
+// subscript bytes, so it is the same element, located once (an element out of bounds
+// reads 0 and its store is dropped, so nothing is done). The byte after the value's
+// terminator; any other store goes on to store_element_shape (a jump: this function
+// has no frame of its own).
+constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
+[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim) {
+    if (p[0] != kind_byte::numeric_element || lim - p < kElementStep) return store_element_shape(rt, p, lim);
+    double index, x;
+    const int ls = short_operand(rt, p + 3, index);
+    if (ls == 0 || p[3 + ls] != marker::terminator) return store_element_shape(rt, p, lim);
+    const std::uint8_t* q = p + 4 + ls;
+    if (q[0] != numeric_item::element || q[1] != kind_byte::numeric_element || load_u16(q + 2) != load_u16(p + 1))
+        return store_element_shape(rt, p, lim);
+    // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
+    std::uint32_t target_head, value_head;
+    std::memcpy(&target_head, p + 3, 4);
+    std::memcpy(&value_head, q + 4, 4);
+    if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8)))
+        return store_element_shape(rt, p, lim);
+    const std::uint8_t* r = q + 5 + ls;
+    const int lx = short_operand(rt, r, x);
+    if (lx == 0 || r[lx + 1] != marker::terminator) return store_element_shape(rt, p, lim);
+    double* cell = rt.vars.element_cell(load_u16(p + 1), subscript_to_int32(index));
+    double value;
+    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return store_element_shape(rt, p, lim);
+    if (cell) *cell = value;
+    return r + lx + 2;
 }
 
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
@@ -576,10 +578,6 @@ element_let:
         }
     }
     if (const std::uint8_t* end = store_element_step(rt, stmt + 3, lim)) {
-        cur = end;
-        goto next;
-    }
-    if (const std::uint8_t* end = store_element_shape(rt, stmt + 3, lim)) {
         cur = end;
         goto next;
     }

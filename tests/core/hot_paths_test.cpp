@@ -453,6 +453,8 @@ TEST(StatementFastPaths, ElementShapesAgreeWithTheHandlers) {
         {"a(i) = a(i) ^ 2", [&](bc::Program& p) { p.let_element(0, i, bc::binary(Num::elem(0, i), Num::i32(2), 48)); }},
         {"a(i) = a(i) + x * 2", [&](bc::Program& p) { p.let_element(0, i, Num::elem(0, i) + x * Num::i32(2)); }},
         {"a(i) = x", [&](bc::Program& p) { p.let_element(0, i, x); }},
+        // A string array's element whose value has the bytes of a numeric step.
+        {"a$(i) = bytes of a(i) + x", [&](bc::Program& p) { p.let_element(0, i, bc::Str::raw((Num::elem(0, i) + x).items())); }},
         {"a(x) = 7", [&](bc::Program& p) { p.let_element(0, x, Num::i32(7)); }},
         {"c(2147483647) = i", [&](bc::Program& p) { p.let_element(3, Num::i32(2147483647), i); }},
         {"a(-2) = -3", [&](bc::Program& p) { p.let_element(0, Num::i16(-2), Num::i16(-3)); }},
