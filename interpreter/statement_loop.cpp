@@ -196,12 +196,30 @@ constexpr std::ptrdiff_t kElementShapeStep = kLongestElementOperand + 3;
     return 5 + ls;
 }
 
-// The commonest values with an element, at p: E op X and X op E, E an element whose
-// subscript is one short operand and X a short operand, and E alone (IF a(i) > x,
-// IF x = a(3), y = a(i)). The value and the byte after its terminator, or nullptr with
-// nothing changed. Any other value goes on to element_shape (a jump: this function has
-// no frame of its own), whose general shapes cost these about twice as much.
+// The rest of element_pair's E op F, F an element of element_shape_operand's
+// (a(j) > a(j + 1)), at q, with E's value a; otherwise element_shape from p.
+[[gnu::noinline]] const std::uint8_t* element_pair_then_element(const Runtime& rt, const std::uint8_t* p,
+                                                                const std::uint8_t* q, const std::uint8_t* lim,
+                                                                double a, double& out) {
+    double b;
+    if (lim - q < kLongestElementOperand + 2 || rt.eval_depth + 1 >= kMaxEvalDepth)
+        return element_shape(rt, p, lim, out);
+    const int lb = element_shape_operand(rt, q, b);
+    if (lb == 0) return element_shape(rt, p, lim, out);
+    q += lb;
+    if (q[1] != marker::terminator || !short_binary(q[0], a, b, out)) return element_shape(rt, p, lim, out);
+    return q + 2;
+}
+
+// The commonest values with an element, at p: E op X, E op F and E alone, E an element
+// whose subscript is one short operand, F one of element_shape_operand's and X a short
+// operand, and with kOperandFirst X op E (IF a(i) > x, IF a(j) > a(j + 1), y = a(i),
+// IF x = a(3)). The value and the byte after its terminator; any other value goes on
+// to element_shape (a jump: this function has no frame of its own), whose general
+// shapes cost these about a third more. A scalar's value takes no X op E: in
+// s = s + a(i * n + k) * b(k * n + j) the failed try would cost more than it saves.
 constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
+template <bool kOperandFirst>
 [[gnu::noinline]] const std::uint8_t* element_pair(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim,
                                                    double& out) {
     if (lim - p < kElementPair) return element_shape(rt, p, lim, out);
@@ -214,9 +232,10 @@ constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
             return q + 1;
         }
         const int lx = short_operand(rt, q, b);
-        if (lx == 0) return element_shape(rt, p, lim, out);
+        if (lx == 0) return element_pair_then_element(rt, p, q, lim, a, out);
         q += lx;
     } else {
+        if (!kOperandFirst) return element_shape(rt, p, lim, out);
         const int lx = short_operand(rt, p, a);
         if (lx == 0) return element_shape(rt, p, lim, out);
         const int le2 = one_operand_element(rt, p + lx, b);
@@ -242,28 +261,27 @@ constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
     return end;
 }
 
-// An element's step, A(s) = A(s) op X at p as for store_element_shape, with a subscript
-// s of one short operand (read, like the loop's own element store, without the depth
-// test) and X a short operand: the value's element has the target's array and
-// subscript bytes, so it is the same element, located once (an element out of bounds
-// reads 0 and its store is dropped, so nothing is done). The byte after the value's
-// terminator; any other store goes on to store_element_shape (a jump: this function
-// has no frame of its own).
+// An element's step, A(s) = A(s) op X at p as for store_element_shape, its subscript s
+// one short operand (read by the loop, like its own element store, without the depth
+// test: its value is index) and X a short operand, the value at q: the value's element
+// has the target's array and subscript bytes, so it is the same element, located once
+// (an element out of bounds reads 0 and its store is dropped, so nothing is done). The
+// byte after the value's terminator; any other store goes on to store_element_shape
+// (a jump: this function has no frame of its own).
 constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
-[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim) {
-    if (p[0] != kind_byte::numeric_element || lim - p < kElementStep) return store_element_shape(rt, p, lim);
-    double index, x;
-    const int ls = short_operand(rt, p + 3, index);
-    if (ls == 0 || p[3 + ls] != marker::terminator) return store_element_shape(rt, p, lim);
-    const std::uint8_t* q = p + 4 + ls;
-    if (q[0] != numeric_item::element || q[1] != kind_byte::numeric_element || load_u16(q + 2) != load_u16(p + 1))
+[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* q,
+                                                         const std::uint8_t* lim, double index) {
+    if (lim - p < kElementStep || q[0] != numeric_item::element || q[1] != kind_byte::numeric_element ||
+        load_u16(q + 2) != load_u16(p + 1))
         return store_element_shape(rt, p, lim);
     // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
+    const std::ptrdiff_t ls = q - p - 4;
     std::uint32_t target_head, value_head;
     std::memcpy(&target_head, p + 3, 4);
     std::memcpy(&value_head, q + 4, 4);
     if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8)))
         return store_element_shape(rt, p, lim);
+    double x;
     const std::uint8_t* r = q + 5 + ls;
     const int lx = short_operand(rt, r, x);
     if (lx == 0 || r[lx + 1] != marker::terminator) return store_element_shape(rt, p, lim);
@@ -548,12 +566,13 @@ plain_give_up:
     if (p[-1] != numeric_item::element) goto handler;  // where the items stopped
 element_value:
     if (stmt[0] == code::stmt_IF.group) {
-        p = element_pair(rt, stmt + 3, lim, t);
+        p = element_pair<true>(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
         p = eval_buffered(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
     } else if (stmt[2] != type_code::element) {
-        p = element_pair(rt, stmt + 5, lim, t);
+        p = stmt[5] == numeric_item::element ? element_pair<false>(rt, stmt + 5, lim, t)
+                                              : element_shape(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
         p = eval_buffered(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
@@ -575,12 +594,20 @@ element_let:
                 cur = q + lv + 1;
                 goto next;
             }
+            if (q[0] == numeric_item::element) {
+                if (const std::uint8_t* end = store_element_step(rt, stmt + 3, q, lim, index)) {
+                    cur = end;
+                    goto next;
+                }
+                goto other_element_store;
+            }
         }
     }
-    if (const std::uint8_t* end = store_element_step(rt, stmt + 3, lim)) {
+    if (const std::uint8_t* end = store_element_shape(rt, stmt + 3, lim)) {
         cur = end;
         goto next;
     }
+other_element_store:
     if (const std::uint8_t* end = store_numeric_element(rt, stmt + 3, lim)) {
         cur = end;
         goto next;

@@ -477,6 +477,7 @@ TEST(StatementFastPaths, ElementShapesAgreeWithTheHandlers) {
         {"a(i) = 2 ^ a(i)", [&](bc::Program& p) { p.let_element(0, i, bc::binary(Num::i32(2), Num::elem(0, i), 48)); }},
         {"a(a(i)) = 1", [&](bc::Program& p) { p.let_element(0, Num::elem(0, i), Num::i32(1)); }},
         {"x = a(i)", [&](bc::Program& p) { p.let(bc::kDouble, 1, Num::elem(0, i)); }},
+        {"x = a(i) * a(j + 1)", [&](bc::Program& p) { p.let(bc::kDouble, 1, Num::elem(0, i) * Num::elem(0, j + Num::i32(1))); }},
         {"x = 2 - a(i)", [&](bc::Program& p) { p.let(bc::kDouble, 1, Num::i32(2) - Num::elem(0, i)); }},
         {"x = a(i) + a(j)", [&](bc::Program& p) { p.let(bc::kDouble, 1, Num::elem(0, i) + Num::elem(0, j)); }},
         {"x% = a(i) * 3", [&](bc::Program& p) { p.let(12, 1, Num::elem(0, i) * Num::i32(3)); }},
