@@ -261,33 +261,46 @@ template <bool kOperandFirst>
     return end;
 }
 
+// The store of an element whose subscript, one short operand, the loop has read (its
+// value index) and whose value at q is a shape of element_shape (a(j) = a(j + 1)):
+// stored, and the byte after the value's terminator returned; nullptr with nothing
+// changed otherwise.
+[[gnu::noinline]] const std::uint8_t* store_element_value(Runtime& rt, const std::uint8_t* p, const std::uint8_t* q,
+                                                          const std::uint8_t* lim, double index) {
+    double value;
+    const std::uint8_t* end = element_shape(rt, q, lim, value);
+    if (!end) return nullptr;
+    rt.vars.set_element(load_u16(p + 1), subscript_to_int32(index), value);
+    return end;
+}
+
 // An element's step, A(s) = A(s) op X at p as for store_element_shape, its subscript s
 // one short operand (read by the loop, like its own element store, without the depth
 // test: its value is index) and X a short operand, the value at q: the value's element
 // has the target's array and subscript bytes, so it is the same element, located once
 // (an element out of bounds reads 0 and its store is dropped, so nothing is done). The
-// byte after the value's terminator; any other store goes on to store_element_shape
+// byte after the value's terminator; any other value goes on to store_element_value
 // (a jump: this function has no frame of its own).
 constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
 [[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* q,
                                                          const std::uint8_t* lim, double index) {
     if (lim - p < kElementStep || q[0] != numeric_item::element || q[1] != kind_byte::numeric_element ||
         load_u16(q + 2) != load_u16(p + 1))
-        return store_element_shape(rt, p, lim);
+        return store_element_value(rt, p, q, lim, index);
     // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
     const std::ptrdiff_t ls = q - p - 4;
     std::uint32_t target_head, value_head;
     std::memcpy(&target_head, p + 3, 4);
     std::memcpy(&value_head, q + 4, 4);
     if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8)))
-        return store_element_shape(rt, p, lim);
+        return store_element_value(rt, p, q, lim, index);
     double x;
     const std::uint8_t* r = q + 5 + ls;
     const int lx = short_operand(rt, r, x);
-    if (lx == 0 || r[lx + 1] != marker::terminator) return store_element_shape(rt, p, lim);
+    if (lx == 0 || r[lx + 1] != marker::terminator) return store_element_value(rt, p, q, lim, index);
     double* cell = rt.vars.element_cell(load_u16(p + 1), subscript_to_int32(index));
     double value;
-    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return store_element_shape(rt, p, lim);
+    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return store_element_value(rt, p, q, lim, index);
     if (cell) *cell = value;
     return r + lx + 2;
 }

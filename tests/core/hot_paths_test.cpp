@@ -450,6 +450,8 @@ TEST(StatementFastPaths, ElementShapesAgreeWithTheHandlers) {
         // Subscripts whose bytes differ only in the literal's top byte.
         {"a(-2) = a(16777214) + 1", [&](bc::Program& p) { p.let_element(0, Num::i32(-2), Num::elem(0, Num::i32(16777214)) + Num::i32(1)); }},
         {"a(i) = a(i) = x", [&](bc::Program& p) { p.let_element(0, i, bc::binary(Num::elem(0, i), x, 50)); }},
+        {"a(i) = a(i + 1)", [&](bc::Program& p) { p.let_element(0, i, Num::elem(0, i + Num::i32(1))); }},
+        {"a(i) = a(a(j)) - 1", [&](bc::Program& p) { p.let_element(0, i, Num::elem(0, Num::elem(0, j)) - Num::i32(1)); }},
         {"a(i) = a(i) ^ 2", [&](bc::Program& p) { p.let_element(0, i, bc::binary(Num::elem(0, i), Num::i32(2), 48)); }},
         {"a(i) = a(i) + x * 2", [&](bc::Program& p) { p.let_element(0, i, Num::elem(0, i) + x * Num::i32(2)); }},
         {"a(i) = x", [&](bc::Program& p) { p.let_element(0, i, x); }},
