@@ -30,6 +30,8 @@
 #include "interpreter/dispatch.h"
 #include "core/signals.h"
 
+#include <cstring>
+
 namespace rt {
 
 using namespace numeric;
@@ -183,6 +185,67 @@ constexpr std::ptrdiff_t kElementShapeStep = kLongestElementOperand + 3;
     return p + 3;
 }
 
+// An element whose subscript is one short operand, at p (the element's item): the
+// bytes it takes, or 0 with nothing read. Reads 10 bytes at most.
+[[gnu::always_inline]] inline int one_operand_element(const Runtime& rt, const std::uint8_t* p, double& v) {
+    if (p[0] != numeric_item::element || p[1] != kind_byte::numeric_element) return 0;
+    double index;
+    const int ls = short_operand(rt, p + 4, index);
+    if (ls == 0 || p[4 + ls] != marker::terminator) return 0;
+    v = rt.vars.element(load_u16(p + 2), subscript_to_int32(index));
+    return 5 + ls;
+}
+
+// The rest of element_pair's E op F, F an element of element_shape_operand's
+// (a(j) > a(j + 1)), at q, with E's value a; otherwise element_shape from p.
+[[gnu::noinline]] const std::uint8_t* element_pair_then_element(const Runtime& rt, const std::uint8_t* p,
+                                                                const std::uint8_t* q, const std::uint8_t* lim,
+                                                                double a, double& out) {
+    double b;
+    if (lim - q < kLongestElementOperand + 2 || rt.eval_depth + 1 >= kMaxEvalDepth)
+        return element_shape(rt, p, lim, out);
+    const int lb = element_shape_operand(rt, q, b);
+    if (lb == 0) return element_shape(rt, p, lim, out);
+    q += lb;
+    if (q[1] != marker::terminator || !short_binary(q[0], a, b, out)) return element_shape(rt, p, lim, out);
+    return q + 2;
+}
+
+// The commonest values with an element, at p: E op X, E op F and E alone, E an element
+// whose subscript is one short operand, F one of element_shape_operand's and X a short
+// operand, and with kOperandFirst X op E (IF a(i) > x, IF a(j) > a(j + 1), y = a(i),
+// IF x = a(3)). The value and the byte after its terminator; any other value goes on
+// to element_shape (a jump: this function has no frame of its own), whose general
+// shapes cost these about a third more. A scalar's value takes no X op E: in
+// s = s + a(i * n + k) * b(k * n + j) the failed try would cost more than it saves.
+constexpr std::ptrdiff_t kElementPair = 10 + 5 + 2;
+template <bool kOperandFirst>
+[[gnu::noinline]] const std::uint8_t* element_pair(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim,
+                                                   double& out) {
+    if (lim - p < kElementPair) return element_shape(rt, p, lim, out);
+    double a, b;
+    const std::uint8_t* q;
+    if (const int le = one_operand_element(rt, p, a)) {
+        q = p + le;
+        if (q[0] == marker::terminator) {
+            out = a;
+            return q + 1;
+        }
+        const int lx = short_operand(rt, q, b);
+        if (lx == 0) return element_pair_then_element(rt, p, q, lim, a, out);
+        q += lx;
+    } else {
+        if (!kOperandFirst) return element_shape(rt, p, lim, out);
+        const int lx = short_operand(rt, p, a);
+        if (lx == 0) return element_shape(rt, p, lim, out);
+        const int le2 = one_operand_element(rt, p + lx, b);
+        if (le2 == 0) return element_shape(rt, p, lim, out);
+        q = p + lx + le2;
+    }
+    if (q[1] != marker::terminator || !short_binary(q[0], a, b, out)) return element_shape(rt, p, lim, out);
+    return q + 2;
+}
+
 // The assignment of an element at p (the element kind, the array, the subscript, the
 // value) when its subscript and value are shapes of element_shape: stored, and the byte
 // after the value's terminator returned; nullptr with nothing changed otherwise.
@@ -196,6 +259,50 @@ constexpr std::ptrdiff_t kElementShapeStep = kLongestElementOperand + 3;
     if (!end) return nullptr;
     rt.vars.set_element(load_u16(p + 1), subscript_to_int32(index), value);
     return end;
+}
+
+// The store of an element whose subscript, one short operand, the loop has read (its
+// value index) and whose value at q is a shape of element_shape (a(j) = a(j + 1)):
+// stored, and the byte after the value's terminator returned; nullptr with nothing
+// changed otherwise.
+[[gnu::noinline]] const std::uint8_t* store_element_value(Runtime& rt, const std::uint8_t* p, const std::uint8_t* q,
+                                                          const std::uint8_t* lim, double index) {
+    double value;
+    const std::uint8_t* end = element_shape(rt, q, lim, value);
+    if (!end) return nullptr;
+    rt.vars.set_element(load_u16(p + 1), subscript_to_int32(index), value);
+    return end;
+}
+
+// An element's step, A(s) = A(s) op X at p as for store_element_shape, its subscript s
+// one short operand (read by the loop, like its own element store, without the depth
+// test: its value is index) and X a short operand, the value at q: the value's element
+// has the target's array and subscript bytes, so it is the same element, located once
+// (an element out of bounds reads 0 and its store is dropped, so nothing is done). The
+// byte after the value's terminator; any other value goes on to store_element_value
+// (a jump: this function has no frame of its own).
+constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
+[[gnu::noinline]] const std::uint8_t* store_element_step(Runtime& rt, const std::uint8_t* p, const std::uint8_t* q,
+                                                         const std::uint8_t* lim, double index) {
+    if (lim - p < kElementStep || q[0] != numeric_item::element || q[1] != kind_byte::numeric_element ||
+        load_u16(q + 2) != load_u16(p + 1))
+        return store_element_value(rt, p, q, lim, index);
+    // The subscript's operand and terminator: 4 bytes, or 6 for a 5-byte operand.
+    const std::ptrdiff_t ls = q - p - 4;
+    std::uint32_t target_head, value_head;
+    std::memcpy(&target_head, p + 3, 4);
+    std::memcpy(&value_head, q + 4, 4);
+    if (target_head != value_head || (ls != 3 && load_u16(p + 7) != load_u16(q + 8)))
+        return store_element_value(rt, p, q, lim, index);
+    double x;
+    const std::uint8_t* r = q + 5 + ls;
+    const int lx = short_operand(rt, r, x);
+    if (lx == 0 || r[lx + 1] != marker::terminator) return store_element_value(rt, p, q, lim, index);
+    double* cell = rt.vars.element_cell(load_u16(p + 1), subscript_to_int32(index));
+    double value;
+    if (!short_binary(r[lx], cell ? *cell : 0.0, x, value)) return store_element_value(rt, p, q, lim, index);
+    if (cell) *cell = value;
+    return r + lx + 2;
 }
 
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
@@ -472,12 +579,13 @@ plain_give_up:
     if (p[-1] != numeric_item::element) goto handler;  // where the items stopped
 element_value:
     if (stmt[0] == code::stmt_IF.group) {
-        p = element_shape(rt, stmt + 3, lim, t);
+        p = element_pair<true>(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
         p = eval_buffered(rt, stmt + 3, lim, t);
         if (p && lim - p >= 4) goto if_decided;
     } else if (stmt[2] != type_code::element) {
-        p = element_shape(rt, stmt + 5, lim, t);
+        p = stmt[5] == numeric_item::element ? element_pair<false>(rt, stmt + 5, lim, t)
+                                              : element_shape(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
         p = eval_buffered(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
@@ -499,12 +607,20 @@ element_let:
                 cur = q + lv + 1;
                 goto next;
             }
+            if (q[0] == numeric_item::element) {
+                if (const std::uint8_t* end = store_element_step(rt, stmt + 3, q, lim, index)) {
+                    cur = end;
+                    goto next;
+                }
+                goto other_element_store;
+            }
         }
     }
     if (const std::uint8_t* end = store_element_shape(rt, stmt + 3, lim)) {
         cur = end;
         goto next;
     }
+other_element_store:
     if (const std::uint8_t* end = store_numeric_element(rt, stmt + 3, lim)) {
         cur = end;
         goto next;
