@@ -294,6 +294,8 @@ struct RecordType {
     };
     std::vector<Part> parts;
     std::uint32_t size = 0;
+    // The names of fields whose line had an error: a use of one is not reported again.
+    std::vector<std::string_view> broken;
 };
 
 // A record variable: one scalar per field (named NAME.PATH, as a program writes it).
