@@ -3,3 +3,7 @@
 10 X = 16777216!: IF X + 1 = X THEN PRINT "single" ELSE PRINT "double" ' expect: single
 20 Y = X + 1 - X: PRINT Y ' expect:  0 
 30 Z# = 16777216#: PRINT Z# + 1 - Z# ' expect:  1 
+' Microsoft BASIC has no LONG: a whole literal beyond 16 bits is a single of at most 7
+' digits (a double of more), so that products of such literals are singles too.
+40 PRINT 100000 * 100; 86400 * 365; 40000; -40000; 99999 * 99999 ' expect:  1E+07  3.1536E+07  40000 -40000  9.9998E+09 
+50 PRINT 12345678 * 10; 1234567 + 1; 32767 + 1 ' expect:  123456780  1234568  32768 

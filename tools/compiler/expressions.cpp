@@ -101,8 +101,10 @@ VType result_type(Op op, VType a, VType b) {
 }
 
 // A numeric literal's static type: its suffix, else an integer that fits 16 or 32
-// bits, else a single for at most 7 digits written without a D exponent.
-VType literal_type(const Token& t) {
+// bits, else a single for at most 7 digits written without a D exponent. Microsoft
+// BASIC has no LONG: there a whole number beyond 16 bits is a single or a double by
+// its digits, as any other (100000 * 100 is the single 1E+07).
+VType literal_type(const Token& t, bool classic) {
     switch (t.suffix) {
         case '%': return VType::integer;
         case '&': return VType::long_;
@@ -113,8 +115,10 @@ VType literal_type(const Token& t) {
     double v = t.number;
     bool whole = t.integer || t.text == "&";
     if (whole && v >= -32768 && v <= 32767) return VType::integer;
-    if (whole && v >= -2147483648.0 && v <= 2147483647.0) return VType::long_;
-    if (whole) return VType::double_;
+    if (!(classic && t.integer)) {
+        if (whole && v >= -2147483648.0 && v <= 2147483647.0) return VType::long_;
+        if (whole) return VType::double_;
+    }
     int digits = 0;
     for (char c : t.text) {
         if (c == 'E' || c == 'e') break;
@@ -334,7 +338,7 @@ Expr* Compiler::primary() {
             // A SINGLE literal is the single nearest to it, as in QBasic (.1 is
             // 0.100000001490116): equal to a SINGLE variable that was given it.
             Token n = next();
-            VType type = raw_ ? VType::double_ : literal_type(n);  // support text computes in doubles
+            VType type = raw_ ? VType::double_ : literal_type(n, classic());  // support text computes in doubles
             return number_node(type == VType::single ? double(float(n.number)) : n.number, n, type);
         }
         case Tok::String: {
