@@ -211,7 +211,7 @@ void Compiler::prescan_header(Lexer& scan, ProcKind kind, const Token& word, std
 // inside it, an error, takes its own END).
 void Compiler::prescan_body_line(Lexer& scan, Token t, int line) {
     Procedure& p = *prescan_proc_;
-    bool at_start = true;
+    bool at_start = true, statement_start = true;
     while (t.kind != Tok::Newline && t.kind != Tok::End) {
         if (at_start && is_word(t, "END")) {
             Token w;
@@ -254,9 +254,19 @@ void Compiler::prescan_body_line(Lexer& scan, Token t, int line) {
         }
         if (t.kind == Tok::Name) {
             if (is_word(t, "DATA")) p.has_data = true;
-            if (!t.word || t.word->function) p.uses.push_back(t.text);
+            if (!t.word || t.word->function) {
+                // The function's own name given its value (`f = x`) is no call of it.
+                std::string_view use = t.text;
+                bool own = p.kind != ProcKind::sub && statement_start && bare(use) == bare(p.name);
+                scan.next(t);
+                if (!(own && is_op(t, "="))) p.uses.push_back(use);
+                at_start = false;
+                statement_start = false;
+                continue;
+            }
         }
         at_start = is_op(t, ":");
+        statement_start = at_start || is_word(t, "THEN") || is_word(t, "ELSE") || is_word(t, "LET");
         scan.next(t);
     }
 }
