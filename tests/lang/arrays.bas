@@ -9,6 +9,11 @@ PRINT LBOUND(b, 1); UBOUND(b, 2); LBOUND(b, 4); UBOUND(b) ' expect: -1  2  5  1
 d = 3: PRINT LBOUND(b, d); UBOUND(b, d + 1) ' expect:  0  6 
 ' Subscripts are rounded before they are combined.
 a(1, 2) = 0: a(1.4, 1.6) = 9: PRINT a(1, 2) ' expect:  9 
+' One subscript that its computation makes a fraction is rounded (halves to even); an
+' element written through it is the one read through it.
+DIM v(10): FOR i = 0 TO 10: v(i) = i: NEXT
+PRINT v(5 / 2); v(7 / 2); v(2.6); v(SQR(8)); v(i / 4 - .1); v(-(1 / 3)) ' expect:  2  4  3  3  3  0 
+v(8 / 3) = 99: PRINT v(3); v(2) ' expect:  99  2 
 ' Bounds from variables; REDIM changes them.
 n = 2: m = 3: DIM g$(1 TO n, m)
 g$(2, 3) = "x": PRINT g$(2, 3); UBOUND(g$, 2) ' expect: x 3 

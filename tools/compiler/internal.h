@@ -775,6 +775,7 @@ public:
         double bound = 1e308;
     };
     NumberFacts number_facts(const Expr& e) const;
+    bool computes_fraction(const Expr& e) const;
 
 private:
     Expr* round_whole(Expr* e);       // to a whole number as the dialect rounds, as a double
