@@ -25,6 +25,7 @@ PEN ON ' error col 1: PEN is not available
 LPRINT "paper" ' error col 1: LPRINT is not available
 x = LPOS(0) ' error col 5: LPOS is not available
 WIDTH 40 ' error col 1: WIDTH is not available
+c = SCREEN(1, 1) + 1: SCREEN 0 ' error col 5: the function SCREEN is not available in this language
 VIEW PRINT 1 TO 20 ' error col 1: VIEW is not available
 WINDOW (0, 0)-(1, 1) ' error col 1: WINDOW is not available
 PALETTE 1, 2 ' error col 1: PALETTE is not available

@@ -357,6 +357,9 @@ Expr* Compiler::primary() {
         case Tok::Name:
             if (t.word && t.word->unavailable) unavailable(t);
             if (t.word && t.text == "SEEK") return seek_function(next());
+            // QBasic's SCREEN(row, column) reads a character back from the screen.
+            if (t.word && t.text == "SCREEN" && peek(1).kind == Tok::Op && peek(1).text == "(")
+                fail(t, "the function SCREEN is not available in this language");
             if (!t.word || !t.word->keyword) return name_expression(next());
             if (Expr* e = keyword_expression(t)) return e;
             break;
