@@ -25,6 +25,8 @@ PEN ON ' error col 1: PEN is not available
 LPRINT "paper" ' error col 1: LPRINT is not available
 x = LPOS(0) ' error col 5: LPOS is not available
 WIDTH 40 ' error col 1: WIDTH is not available
+DECLARE SUB other CDECL ALIAS "o" (n) ' error col 19: CDECL is not available
+DECLARE SUB other (BYVAL n) ' error col 20: BYVAL is not available
 c = SCREEN(1, 1) + 1: SCREEN 0 ' error col 5: the function SCREEN is not available in this language
 VIEW PRINT 1 TO 20 ' error col 1: VIEW is not available
 WINDOW (0, 0)-(1, 1) ' error col 1: WINDOW is not available
@@ -53,3 +55,5 @@ date$ = "x" ' error col 1: DATE$ is not available
 REM $DYNAMIC
 ' $STATIC
 100 END
+SUB other (n)
+END SUB

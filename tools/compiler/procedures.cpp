@@ -1021,6 +1021,8 @@ void Compiler::declare_statement(const Token& word) {
     if (!is_sub) expect_word("FUNCTION");
     Token name = peek();
     std::string_view proc_name = expect_name();
+    // CDECL, ALIAS and BYVAL declare a procedure of another language.
+    if (peek().kind == Tok::Name && (peek().text == "CDECL" || peek().text == "ALIAS")) unavailable(peek());
     Procedure* p = find_procedure(proc_name);
     if (!p || p->kind != (is_sub ? ProcKind::sub : ProcKind::function))
         fail(name, std::string("no ") + (is_sub ? "SUB " : "FUNCTION ") + std::string(proc_name) + " in this program");
@@ -1030,6 +1032,7 @@ void Compiler::declare_statement(const Token& word) {
             do {
                 Parameter param;
                 Token t = peek();
+                if (t.kind == Tok::Name && t.text == "BYVAL" && peek(1).kind == Tok::Name) unavailable(t);
                 param.name = expect_name();
                 param.line = t.line;
                 param.col = t.col;
