@@ -1,5 +1,6 @@
 ' Every error a statement has where its parse can go on, and none that follows only
-' from another: a block whose opening statement failed still takes its closer.
+' from another: a block whose opening statement failed still takes its closer, and a
+' closer that failed still closes its block.
 PRINT "a" + 1; LEN(5) ' error col 11: type mismatch ' error col 16: type mismatch
 x$ = "a" * "b" ' error col 10: * needs numbers
 FOR i = 1 TO "z" ' error col 14: a number is needed here
@@ -14,6 +15,8 @@ CASE 1
 END SELECT
 DO UNTIL * ' error col 10: expected an expression
 LOOP
+DO
+LOOP WHILE ( ' error col 14: expected an expression
 FOR j = 1 TO 2
 IF j = ) THEN ' error col 8: expected an expression
 NEXT j

@@ -529,14 +529,21 @@ void Compiler::do_statement(const Token& at) {
 void Compiler::loop_statement(const Token& at) {
     OpenBlock& b = current_block(Block::do_loop, at, "LOOP without DO");
     Label top = b.top, end = b.end;
-    if (accept_word("WHILE")) {
-        Expr* cond = numeric_expression();
-        jump_if(*cond, top);
-    } else if (accept_word("UNTIL")) {
-        Expr* cond = numeric_expression();
-        jump_unless(*cond, top);
-    } else {
-        emit_goto(top);
+    try {
+        if (accept_word("WHILE")) {
+            Expr* cond = numeric_expression();
+            jump_if(*cond, top);
+        } else if (accept_word("UNTIL")) {
+            Expr* cond = numeric_expression();
+            jump_unless(*cond, top);
+        } else {
+            emit_goto(top);
+        }
+    } catch (const StatementError&) {
+        // A LOOP whose condition has an error still closes its DO.
+        code_.place(end);
+        blocks_.pop_back();
+        throw;
     }
     code_.place(end);
     blocks_.pop_back();
