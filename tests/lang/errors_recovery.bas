@@ -20,6 +20,8 @@ LOOP WHILE ( ' error col 14: expected an expression
 FOR j = 1 TO 2
 IF j = ) THEN ' error col 8: expected an expression
 NEXT j
+FOR k = 1 TO 2
+NEXT 5 ' error col 6: expected the name of the FOR's variable K
 x = 1 + _ ' error col 9: cannot be continued with _
 POKE 1, 2 ' error col 1: POKE is not available in this language
 y = PEEK(0) ' error col 5: PEEK is not available in this language

@@ -463,6 +463,11 @@ void Compiler::next_statement(const Token& at) {
         Token name = peek();
         OpenBlock& b = current_block(Block::for_loop, at, "NEXT without FOR");
         if (!at_statement_end()) {
+            if (name.kind != Tok::Name) {
+                blocks_.pop_back();  // closed all the same: not reported again at the end
+                fail(name, b.var_name.empty() ? std::string("expected a variable's name after NEXT")
+                                              : "expected the name of the FOR's variable " + std::string(b.var_name));
+            }
             std::string_view var_name = expect_name();
             const Scalar& v = scalar(var_name, name);
             if (!b.broken && (v.is_string || v.index != b.var)) {
