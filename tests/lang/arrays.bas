@@ -27,3 +27,9 @@ dims: DIM late(3, 4): late(2, 1) = 5: GOTO back
 implicit:
 im(10) = 4: sq(3, 10) = 1: PRINT im(10); sq(3, 10); UBOUND(im); UBOUND(sq, 2) ' expect:  4  1  10  10 
 s$(7) = "s": PRINT s$(7) ' expect: s
+' After the metacommand $DYNAMIC an array DIMmed with constant bounds may be given others
+' by REDIM, as every array can whose bounds are variables; $STATIC ends it.
+'$DYNAMIC
+DIM dyn(5), dy2$(1 TO 2): dyn(5) = 1: REDIM dyn(1 TO 20): dyn(20) = 2: PRINT dyn(5); dyn(20); LBOUND(dyn); UBOUND(dyn) ' expect:  0  2  1  20 
+REM $STATIC
+DIM fixed(4): PRINT UBOUND(fixed) ' expect:  4 

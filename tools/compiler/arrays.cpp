@@ -376,7 +376,7 @@ void Compiler::dimension(std::string_view name, Array& a, std::vector<std::pair<
     }
     if (!r.dimensioned) {
         r.dimensioned = true;
-        r.fixed_bounds = constant && !redim && !r.shape_used;
+        r.fixed_bounds = constant && !redim && !r.shape_used && (metacommands_.empty() || !dynamic_at(at.line));
         if (r.fixed_bounds) {
             double n = 1;
             for (int d = 0; d < dims; ++d) {

@@ -977,6 +977,8 @@ private:
     std::vector<std::size_t> dim_def_marks() const;
     std::unordered_map<std::string_view, int>& prescan_labels();
     std::unordered_map<std::uint64_t, int>& prescan_line_numbers();
+    void note_metacommand(std::string_view text, int line);
+    bool dynamic_at(int line) const;
     // procedures (procedures.cpp)
     Procedure* find_procedure(std::string_view name);
     void sub_statement(const Token& word);
@@ -1110,6 +1112,7 @@ private:
     Token prescan_token_;
     Procedure* prescan_proc_ = nullptr;  // the procedure the pre-scan is in
     int option_base_ = 0;
+    std::vector<std::pair<int, bool>> metacommands_;  // the lines of $DYNAMIC (true) and $STATIC
     bool arrays_declared_ = false;  // OPTION BASE must come first
     bool whole_ok_ = false;  // a whole record or array may be the next primary
     Expr* whole_seen_ = nullptr;
