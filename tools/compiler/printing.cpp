@@ -237,6 +237,9 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
             if (e->is_string()) emit_let_string(hidden_string("#A0$").index, str(*e));
             else emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*e));
             emit_let(rt::type_code::f64, hidden_number("#UK").index, literal(e->is_string() ? 2 : 1));
+            if (!e->is_string())
+                emit_let(rt::type_code::f64, hidden_number("#UV").index,
+                         literal(e->type == VType::integer || e->type == VType::long_ ? 0 : e->type == VType::single ? 7 : 15));
             emit_gosub(support("print using"));
         } else if (e->is_string()) {
             console_text(*e);
@@ -730,6 +733,11 @@ void Compiler::emit_using_literals() {
 // #A0 in the number field: rounded half away from zero to #NA places (or, with
 // carets, to the places of the field with an exponent), commas every three digits,
 // the sign where the field puts it; a number too wide for the field gets a % in front.
+// A SINGLE (#UV = 7) or DOUBLE (#UV = 15) that has more digits than the field shows is
+// rounded from its decimal digits, as BASIC shows them (.35 is 0.4 in "#.#", though the
+// single nearest to .35 is below it), and one whose first digit stands beyond the
+// field's last place shows as 0, as Microsoft BASIC shows it (.05 in "#.#" is 0.0);
+// #UV = 0 for the whole types.
 void Compiler::emit_using_number() {
     compile_text(
         "#UA = ABS(#A0): #UG = #A0 < 0: #UH = #NB - #ND: #UX = #NA: IF #UX < 0 THEN #UX = 0\n"
@@ -752,6 +760,18 @@ void Compiler::emit_using_number() {
         "#UB$ = #UB$ + #UD$: #UN2 = #UH + #UX\n"
         "ELSE\n"
         "#UM = FIX(#UA * 10 ^ #UX + .5): #UN2 = #UX + 1\n"
+        "IF #UV > 0 AND #UA > 0 THEN\n"
+        "#UE = INT(LOG10(#UA)): IF 10 ^ #UE > #UA THEN #UE = #UE - 1\n"
+        "IF 10 ^ (#UE + 1) <= #UA THEN #UE = #UE + 1\n"
+        "#UK2 = #UV - 1 - #UE: #UR = #UK2 - #UX\n"
+        "IF #UE < -#UX THEN\n"
+        "#UM = 0\n"
+        "ELSEIF #UR > 0 THEN\n"
+        "IF #UK2 >= 0 THEN #UM = FIX(#UA * 10 ^ #UK2 + .5) ELSE #UM = FIX(#UA / 10 ^ (-#UK2) + .5)\n"
+        "#UM = FIX((#UM + 5 * 10 ^ (#UR - 1)) / 10 ^ #UR)\n"
+        "END IF\n"
+        "#UE = 0\n"
+        "END IF\n"
         "END IF\n"
         "#UD$ = \"\"\n"
         "DO WHILE #UM >= 100000\n"
