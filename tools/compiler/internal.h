@@ -831,6 +831,7 @@ private:
     void print_flush(bool file, Expr* file_number, bool line_end);
     Expr* format_number(Expr* value, bool write_form);
     Expr* blank_and_text(Expr* value);  // a whole number below 10^6 as PRINT shows it
+    Expr* plus_zero(Expr* v);          // v + 0: a negative zero made 0, for its text
     void hoist_format(Expr& e);
     bool reads_input(const Expr& e) const;
     const Array& file_columns();

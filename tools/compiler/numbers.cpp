@@ -304,9 +304,11 @@ Expr* Compiler::stored_value(std::uint8_t type, bool element, Expr* value) {
             return w;
         }
         case rt::type_code::f32:
+            value = plus_zero(value);
             if (!element || value->type == VType::integer || value->type == VType::single) return value;
             if (value->kind == Ex::number) return number_node(double(float(value->number)), peek(), VType::single);
             return raw_call("CSNG", value);
+        case rt::type_code::f64: return plus_zero(value);
         default: return value;
     }
 }
