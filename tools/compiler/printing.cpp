@@ -449,6 +449,7 @@ bool Compiler::print_in_one(std::vector<PrintItem>& items) {
 // screen -> SCREEN expr: the mode kept in #SM too, for PRINT (0 is text mode).
 void Compiler::screen_statement(const Token&) {
     Expr* mode = numeric_expression();
+    if (at_op(",")) fail_here("SCREEN's colour switch and pages are not available in this language");
     if (mode->is_error()) return;
     std::uint16_t sm = hidden_number("#SM").index;
     emit_let(rt::type_code::f64, sm, num(*mode));
