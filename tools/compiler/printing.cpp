@@ -65,7 +65,7 @@ Expr* Compiler::blank_and_text(Expr* v) {
 namespace {
 
 // Whether a computation may make a negative zero: a product or quotient of a zero and
-// a negative number, FIX or VAL of one. A variable counts as none (what it holds is
+// a negative number, FIX of one (VAL("-0") is left as it is: VAL is too common to pay). A variable counts as none (what it holds is
 // not known here), and so does a product with a positive literal of a value that is
 // none (i * 3), so that the common items print as they did.
 bool may_be_negative_zero(const Expr& e) {
@@ -90,7 +90,7 @@ bool may_be_negative_zero(const Expr& e) {
             }
         case Ex::call: {
             std::string_view fn = e.fn->spelling;
-            if (fn == "FIX" || fn == "VAL") return true;
+            if (fn == "FIX") return true;
             if (fn == "CSNG" || fn == "CDBL" || fn == "SIN" || fn == "TAN" || fn == "SQR") return may_be_negative_zero(*e.args[0]);
             return false;
         }
