@@ -103,7 +103,8 @@ VType result_type(Op op, VType a, VType b) {
 // A numeric literal's static type: its suffix, else an integer that fits 16 or 32
 // bits, else a single for at most 7 digits written without a D exponent. Microsoft
 // BASIC has no LONG: there a whole number beyond 16 bits is a single or a double by
-// its digits, as any other (100000 * 100 is the single 1E+07).
+// its digits, as any other (100000 * 100 is the single 1E+07), and only its
+// significant digits count.
 VType literal_type(const Token& t, bool classic) {
     switch (t.suffix) {
         case '%': return VType::integer;
@@ -120,10 +121,26 @@ VType literal_type(const Token& t, bool classic) {
         if (whole) return VType::double_;
     }
     int digits = 0;
-    for (char c : t.text) {
-        if (c == 'E' || c == 'e') break;
+    std::size_t mantissa = t.text.size();
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+        char c = t.text[i];
+        if (c == 'E' || c == 'e') {
+            mantissa = i;
+            break;
+        }
         if (c == 'D' || c == 'd') return VType::double_;
         digits += c >= '0' && c <= '9';
+    }
+    if (classic) {
+        // Microsoft BASIC counts the significant digits: zeros before the first other
+        // digit and at the end of the fraction do not count (.12345670 is a single).
+        std::string_view m = t.text.substr(0, mantissa);
+        std::size_t first = m.find_first_not_of("0.");
+        if (m.find('.') != std::string_view::npos) {
+            while (!m.empty() && m.back() == '0') m.remove_suffix(1);
+        }
+        digits = 0;
+        for (std::size_t i = first; i < m.size(); ++i) digits += m[i] >= '0' && m[i] <= '9';
     }
     // Beyond a single's range the literal is a DOUBLE, as QBasic makes it.
     float f = float(v);
