@@ -137,18 +137,20 @@ void Compiler::else_statement(const Token& at) {
 }
 
 // end -> END | END IF | END SELECT
+// END IF (or ENDIF, as other BASICs write it): the block IF closed.
+void Compiler::end_if(const Token& at) {
+    OpenBlock& b = current_block(Block::if_block, at, "END IF without IF");
+    if (b.has_next) code_.place(b.next);
+    code_.place(b.end);
+    blocks_.pop_back();
+}
+
 void Compiler::end_statement(const Token& at) {
     if (at_statement_end()) {
         emit_end();
         return;
     }
-    if (accept_word("IF")) {
-        OpenBlock& b = current_block(Block::if_block, at, "END IF without IF");
-        if (b.has_next) code_.place(b.next);
-        code_.place(b.end);
-        blocks_.pop_back();
-        return;
-    }
+    if (accept_word("IF")) return end_if(at);
     if (at_word("SUB") || at_word("FUNCTION") || at_word("DEF")) return end_procedure(at);
     if (accept_word("TYPE")) fail(at, "END TYPE without TYPE");
     if (accept_word("SELECT")) {

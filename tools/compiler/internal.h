@@ -578,6 +578,7 @@ private:
     void if_statement(const Token& word);
     void elseif_statement(const Token& word);
     void else_statement(const Token& word);
+    void end_if(const Token& at);
     void end_statement(const Token& word);
     void stop_statement(const Token& word);
     void for_statement(const Token& word);

@@ -378,6 +378,10 @@ void Compiler::statement() {
                        p && !(peek(1).kind == Tok::Op && peek(1).text == "=")) {
                 next();
                 call_procedure(*p, word, false);
+            } else if (word.text == "ENDIF" && !classic() &&
+                       (peek(1).kind == Tok::Newline || peek(1).kind == Tok::End || (peek(1).kind == Tok::Op && peek(1).text == ":"))) {
+                next();
+                end_if(word);
             } else {
                 if (!(peek(1).kind == Tok::Op && (peek(1).text == "=" || peek(1).text == "("))) {
                     if (word.word && word.word->function) unavailable_statement(word);
