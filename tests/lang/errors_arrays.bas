@@ -13,3 +13,10 @@ REDIM z ' error col 7: REDIM needs an array
 h(1, 1, 1, 1, 1, 1, 1) = 1 ' error col 1: made by its first use would have 19487171 elements
 DIM n9(1, 1, 1, 1, 1, 1, 1, 1, 1) ' error col 5: arrays have at most 8 dimensions
 DIM e$(2): e$(1) = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx" ' error col 20: a text of 255 characters: a string array's element holds 254
+' The metacommand $DYNAMIC gives changeable bounds from the next line on, $STATIC takes
+' them back; only a comment line holds one.
+DIM before(3) ' $DYNAMIC
+'$dynamic
+'$STATIC
+DIM after(3)
+REDIM before(9): REDIM after(9) ' error col 7: array BEFORE keeps the bounds of its first DIM ' error col 24: array AFTER keeps the bounds

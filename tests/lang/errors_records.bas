@@ -4,6 +4,7 @@ TYPE Pt
     x AS LONG ' error col 5: field X is defined twice
     s AS STRING ' error col 17: a field of a TYPE is a STRING * n
     w AS Nothing ' error col 10: expected a type
+    name AS STRING * 4 ' error col 5: NAME is not available in this language
     y AS INTEGER
 END TYPE
 TYPE Other
@@ -20,4 +21,6 @@ SWAP p, p.x ' error col 9: type mismatch: SWAP needs two records of one TYPE
 READ p ' error col 6: READ takes a variable, not a whole record
 list(1).z = 2 ' error col 9: TYPE PT has no field Z
 PRINT list(1) ' error col 7: LIST is a record: name one of its fields
+' The fields whose lines had an error are not reported again where they are used.
+p.s = "a": p.w = 1: p.name = "n": list(0).name = "m": PRINT p.name; list(2).w
 END TYPE ' error col 1: END TYPE without TYPE

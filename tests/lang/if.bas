@@ -23,3 +23,7 @@ x = 5: IF x > 9 THEN 30 ELSE 40
 40 PRINT "else" ' expect: else
 a$ = "y": IF a$ = "y" OR a$ = "Y" THEN PRINT "yes" ' expect: yes
 a$ = "y": n = 1: IF a$ = "y" AND n > 3 THEN PRINT "yes" ELSE PRINT "no" ' expect: no
+' ENDIF, as other BASICs write it, closes a block IF as END IF does.
+IF n = 1 THEN
+    PRINT "endif" ' expect: endif
+ENDIF

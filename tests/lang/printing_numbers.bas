@@ -7,3 +7,6 @@ PRINT 1 / 3#; 2 / 3#; 1D+20; 1.25D-20; 123456789012#; -.1# ' expect:  .333333333
 ' STR$ is the same text without the blank after it.
 PRINT STR$(3); STR$(-3.25); STR$(.001); STR$(1 / 3#); "|" ' expect:  3-3.25 .001 .3333333333333333|
 x = 5: PRINT STR$(x); STR$(-x); LEN(STR$(x)) ' expect:  5-5 2 
+' A negative zero that a computation makes (-2 * 0, FIX(-.5)) shows as 0.
+n = -2: z = n * 0: z# = n * 0#: PRINT z; z#; n * 0; FIX(n / 10); "["; STR$(z); "]" ' expect:  0  0  0  0 [ 0]
+WRITE z, FIX(n / 10), z# ' expect: 0,0,0

@@ -70,6 +70,15 @@ SUB keeper (v)
     kept(1) = kept(1) + v: fresh(1) = fresh(1) + v: PRINT kept(1); fresh(1); " ";
 END SUB
 keeper 1: keeper 2: PRINT ' expect:  1  1   3  2  
+' A FUNCTION that gives itself its value, at a statement's start, after THEN or ELSE
+' or LET, does not call itself: it may have arrays of its own.
+FUNCTION tally (v) STATIC
+    DIM seen(3)
+    seen(v) = seen(v) + 1
+    IF v = 1 THEN tally = seen(1) ELSE LET tally = seen(v) * 10
+    IF v = 3 THEN tally = -1: tally = -seen(3) - 1
+END FUNCTION
+PRINT tally(1); tally(1); tally(2); tally(3) ' expect:  1  2  10 -2 
 ' Labels are the procedure's own: GOSUB inside it, a label the program has too.
 SUB local (n)
     GOSUB again

@@ -25,6 +25,20 @@ PEN ON ' error col 1: PEN is not available
 LPRINT "paper" ' error col 1: LPRINT is not available
 x = LPOS(0) ' error col 5: LPOS is not available
 WIDTH 40 ' error col 1: WIDTH is not available
+' QBasic's graphics operands that the runtime's statements do not have.
+LINE -(5, 5), 2 ' error col 6: LINE from the last point drawn is not available
+LINE (0, 0)-(5, 5) ' error col 20: LINE in the current colour is not available
+LINE (0, 0)-(5, 5), , B ' error col 19: LINE in the current colour is not available
+LINE (0, 0)-(5, 5), 2, B, &HFF00 ' error col 25: LINE's style is not available
+LINE (0, 0)-(5, 5), 2, , &HFF00 ' error col 24: LINE's style is not available
+PSET (1, 1): CIRCLE (5, 5), 3 ' error col 12: PSET in the current colour is not available ' error col 31: CIRCLE in the current colour
+CIRCLE (5, 5), 3, 2, 0, 3.14, .5 ' error col 20: CIRCLE's start and end angles and aspect are not available
+PAINT (1, 1), 2, 4 ' error col 16: PAINT's border colour and tile are not available
+SCREEN 7, 0, 1, 0 ' error col 9: SCREEN's colour switch and pages are not available
+DIM blk(10): GET (0, 0)-(9, 9), blk: PUT (5, 5), blk ' error col 18: GET of a block of the screen ' error col 42: PUT of a block of the screen
+DECLARE SUB other CDECL ALIAS "o" (n) ' error col 19: CDECL is not available
+DECLARE SUB other (BYVAL n) ' error col 20: BYVAL is not available
+c = SCREEN(1, 1) + 1: SCREEN 0 ' error col 5: the function SCREEN is not available in this language
 VIEW PRINT 1 TO 20 ' error col 1: VIEW is not available
 WINDOW (0, 0)-(1, 1) ' error col 1: WINDOW is not available
 PALETTE 1, 2 ' error col 1: PALETTE is not available
@@ -52,3 +66,5 @@ date$ = "x" ' error col 1: DATE$ is not available
 REM $DYNAMIC
 ' $STATIC
 100 END
+SUB other (n)
+END SUB

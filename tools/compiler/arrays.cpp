@@ -121,8 +121,9 @@ Compiler::Subscripts Compiler::subscripts(const Token&) {
     return subs;
 }
 
-// A subscript of an array of several dimensions as a whole number, rounded half to
-// even as QBasic rounds it (INTEGER and LONG values are whole already).
+// A subscript as a whole number, rounded half to even as QBasic rounds it (INTEGER and
+// LONG values are whole already): every one of an array of several dimensions, and a
+// single one that its computation may make a fraction (the runtime cuts a fraction off).
 Expr* Compiler::rounded(Expr* e) { return round_whole(e); }
 
 // The hidden variables of an array whose bounds are not constants: the program's,
@@ -164,7 +165,7 @@ Expr* Compiler::bound_expr(const Array& a, int dim, bool upper, const Token& at)
 // The element's index in the runtime array; a single subscript is the index itself.
 Expr* Compiler::linear_index(Array& a, Subscripts& subs, const Token& at) {
     Array& r = real(a);
-    if (subs.size() == 1) return subs.at[0];
+    if (subs.size() == 1) return computes_fraction(*subs.at[0]) ? rounded(subs.at[0]) : subs.at[0];
     if (!r.fixed_bounds) {
         r.shape_used = true;
         ensure_bound_vars(r);
@@ -375,7 +376,7 @@ void Compiler::dimension(std::string_view name, Array& a, std::vector<std::pair<
     }
     if (!r.dimensioned) {
         r.dimensioned = true;
-        r.fixed_bounds = constant && !redim && !r.shape_used;
+        r.fixed_bounds = constant && !redim && !r.shape_used && (metacommands_.empty() || !dynamic_at(at.line));
         if (r.fixed_bounds) {
             double n = 1;
             for (int d = 0; d < dims; ++d) {

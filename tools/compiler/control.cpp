@@ -137,18 +137,20 @@ void Compiler::else_statement(const Token& at) {
 }
 
 // end -> END | END IF | END SELECT
+// END IF (or ENDIF, as other BASICs write it): the block IF closed.
+void Compiler::end_if(const Token& at) {
+    OpenBlock& b = current_block(Block::if_block, at, "END IF without IF");
+    if (b.has_next) code_.place(b.next);
+    code_.place(b.end);
+    blocks_.pop_back();
+}
+
 void Compiler::end_statement(const Token& at) {
     if (at_statement_end()) {
         emit_end();
         return;
     }
-    if (accept_word("IF")) {
-        OpenBlock& b = current_block(Block::if_block, at, "END IF without IF");
-        if (b.has_next) code_.place(b.next);
-        code_.place(b.end);
-        blocks_.pop_back();
-        return;
-    }
+    if (accept_word("IF")) return end_if(at);
     if (at_word("SUB") || at_word("FUNCTION") || at_word("DEF")) return end_procedure(at);
     if (accept_word("TYPE")) fail(at, "END TYPE without TYPE");
     if (accept_word("SELECT")) {
@@ -463,6 +465,11 @@ void Compiler::next_statement(const Token& at) {
         Token name = peek();
         OpenBlock& b = current_block(Block::for_loop, at, "NEXT without FOR");
         if (!at_statement_end()) {
+            if (name.kind != Tok::Name) {
+                blocks_.pop_back();  // closed all the same: not reported again at the end
+                fail(name, b.var_name.empty() ? std::string("expected a variable's name after NEXT")
+                                              : "expected the name of the FOR's variable " + std::string(b.var_name));
+            }
             std::string_view var_name = expect_name();
             const Scalar& v = scalar(var_name, name);
             if (!b.broken && (v.is_string || v.index != b.var)) {
@@ -529,14 +536,21 @@ void Compiler::do_statement(const Token& at) {
 void Compiler::loop_statement(const Token& at) {
     OpenBlock& b = current_block(Block::do_loop, at, "LOOP without DO");
     Label top = b.top, end = b.end;
-    if (accept_word("WHILE")) {
-        Expr* cond = numeric_expression();
-        jump_if(*cond, top);
-    } else if (accept_word("UNTIL")) {
-        Expr* cond = numeric_expression();
-        jump_unless(*cond, top);
-    } else {
-        emit_goto(top);
+    try {
+        if (accept_word("WHILE")) {
+            Expr* cond = numeric_expression();
+            jump_if(*cond, top);
+        } else if (accept_word("UNTIL")) {
+            Expr* cond = numeric_expression();
+            jump_unless(*cond, top);
+        } else {
+            emit_goto(top);
+        }
+    } catch (const StatementError&) {
+        // A LOOP whose condition has an error still closes its DO.
+        code_.place(end);
+        blocks_.pop_back();
+        throw;
     }
     code_.place(end);
     blocks_.pop_back();

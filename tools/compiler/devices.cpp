@@ -89,8 +89,18 @@ void Compiler::form_statement(const Token& word) {
         } else if (c == ']') {
             continue;
         } else {
+            // The last operand of PSET, CIRCLE and PAINT is the colour, which QBasic
+            // lets a program leave out for the current one.
+            bool colour_last = i + 2 <= form.size() && form[i + 1] == 'N' && (i + 2 == form.size() || form[i + 2] == '+');
+            if (c == ',' && colour_last && at_statement_end())
+                fail_here(std::string(f.word) + " in the current colour is not available in this language: give the colour");
             expect_op(std::string_view(&form[i], 1));
         }
+    }
+    // QBasic's further operands, which the runtime's statements do not have.
+    if (at_op(",")) {
+        if (f.word == "CIRCLE") fail_here("CIRCLE's start and end angles and aspect are not available in this language");
+        if (f.word == "PAINT") fail_here("PAINT's border colour and tile are not available in this language");
     }
     code_.statement(f.code);
     for (std::size_t i = 0; i < count; ++i) put(operands[i]);
@@ -110,17 +120,24 @@ void Compiler::coordinate_pair(Operand& x, Operand& y) {
 // line -> LINE coordinates - coordinates , expr [, B | , BF]
 void Compiler::line_graphics(const Token&) {
     Operand x1, y1, x2, y2;
+    if (at_op("-") || at_word("STEP"))
+        fail_here("LINE from the last point drawn is not available in this language: give both points");
     coordinate_pair(x1, y1);
     expect_op("-");
+    if (at_word("STEP")) fail_here("STEP (a point relative to the last one) is not available in this language");
     coordinate_pair(x2, y2);
+    if (at_statement_end() || (at_op(",") && peek(1).kind == Tok::Op && peek(1).text == ","))
+        fail_here("LINE in the current colour is not available in this language: give the colour");
     expect_op(",");
     Operand colour = num(*numeric_expression());
     rt::Opcode code = stmt_LINE;
     if (accept_op(",")) {
         if (accept_word("B")) code = stmt_RECT;
         else if (accept_word("BF")) code = stmt_RECTFILL;
+        else if (at_op(",")) fail_here("LINE's style is not available in this language");
         else fail_here("expected B or BF");
     }
+    if (at_op(",")) fail_here("LINE's style is not available in this language");
     code_.statement(code);
     for (Operand o : {x1, y1, x2, y2, colour}) put(o);
 }

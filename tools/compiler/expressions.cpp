@@ -101,8 +101,11 @@ VType result_type(Op op, VType a, VType b) {
 }
 
 // A numeric literal's static type: its suffix, else an integer that fits 16 or 32
-// bits, else a single for at most 7 digits written without a D exponent.
-VType literal_type(const Token& t) {
+// bits, else a single for at most 7 digits written without a D exponent. Microsoft
+// BASIC has no LONG: there a whole number beyond 16 bits is a single or a double by
+// its digits, as any other (100000 * 100 is the single 1E+07), and only its
+// significant digits count.
+VType literal_type(const Token& t, bool classic) {
     switch (t.suffix) {
         case '%': return VType::integer;
         case '&': return VType::long_;
@@ -113,13 +116,31 @@ VType literal_type(const Token& t) {
     double v = t.number;
     bool whole = t.integer || t.text == "&";
     if (whole && v >= -32768 && v <= 32767) return VType::integer;
-    if (whole && v >= -2147483648.0 && v <= 2147483647.0) return VType::long_;
-    if (whole) return VType::double_;
+    if (!(classic && t.integer)) {
+        if (whole && v >= -2147483648.0 && v <= 2147483647.0) return VType::long_;
+        if (whole) return VType::double_;
+    }
     int digits = 0;
-    for (char c : t.text) {
-        if (c == 'E' || c == 'e') break;
+    std::size_t mantissa = t.text.size();
+    for (std::size_t i = 0; i < t.text.size(); ++i) {
+        char c = t.text[i];
+        if (c == 'E' || c == 'e') {
+            mantissa = i;
+            break;
+        }
         if (c == 'D' || c == 'd') return VType::double_;
         digits += c >= '0' && c <= '9';
+    }
+    if (classic) {
+        // Microsoft BASIC counts the significant digits: zeros before the first other
+        // digit and at the end of the fraction do not count (.12345670 is a single).
+        std::string_view m = t.text.substr(0, mantissa);
+        std::size_t first = m.find_first_not_of("0.");
+        if (m.find('.') != std::string_view::npos) {
+            while (!m.empty() && m.back() == '0') m.remove_suffix(1);
+        }
+        digits = 0;
+        for (std::size_t i = first; i < m.size(); ++i) digits += m[i] >= '0' && m[i] <= '9';
     }
     // Beyond a single's range the literal is a DOUBLE, as QBasic makes it.
     float f = float(v);
@@ -334,7 +355,7 @@ Expr* Compiler::primary() {
             // A SINGLE literal is the single nearest to it, as in QBasic (.1 is
             // 0.100000001490116): equal to a SINGLE variable that was given it.
             Token n = next();
-            VType type = raw_ ? VType::double_ : literal_type(n);  // support text computes in doubles
+            VType type = raw_ ? VType::double_ : literal_type(n, classic());  // support text computes in doubles
             return number_node(type == VType::single ? double(float(n.number)) : n.number, n, type);
         }
         case Tok::String: {
@@ -353,6 +374,9 @@ Expr* Compiler::primary() {
         case Tok::Name:
             if (t.word && t.word->unavailable) unavailable(t);
             if (t.word && t.text == "SEEK") return seek_function(next());
+            // QBasic's SCREEN(row, column) reads a character back from the screen.
+            if (t.word && t.text == "SCREEN" && peek(1).kind == Tok::Op && peek(1).text == "(")
+                fail(t, "the function SCREEN is not available in this language");
             if (!t.word || !t.word->keyword) return name_expression(next());
             if (Expr* e = keyword_expression(t)) return e;
             break;

@@ -380,6 +380,7 @@ void Compiler::get_statement(const Token&) { file_transfer(true); }
 void Compiler::put_statement(const Token&) { file_transfer(false); }
 
 void Compiler::file_transfer(bool get) {
+    if (at_op("(")) fail_here(std::string(get ? "GET" : "PUT") + " of a block of the screen is not available in this language");
     accept_op("#");
     Expr* number = numeric_expression();
     expect_op(",");

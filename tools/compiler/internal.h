@@ -294,6 +294,8 @@ struct RecordType {
     };
     std::vector<Part> parts;
     std::uint32_t size = 0;
+    // The names of fields whose line had an error: a use of one is not reported again.
+    std::vector<std::string_view> broken;
 };
 
 // A record variable: one scalar per field (named NAME.PATH, as a program writes it).
@@ -576,6 +578,7 @@ private:
     void if_statement(const Token& word);
     void elseif_statement(const Token& word);
     void else_statement(const Token& word);
+    void end_if(const Token& at);
     void end_statement(const Token& word);
     void stop_statement(const Token& word);
     void for_statement(const Token& word);
@@ -773,6 +776,7 @@ public:
         double bound = 1e308;
     };
     NumberFacts number_facts(const Expr& e) const;
+    bool computes_fraction(const Expr& e) const;
 
 private:
     Expr* round_whole(Expr* e);       // to a whole number as the dialect rounds, as a double
@@ -828,6 +832,7 @@ private:
     void print_flush(bool file, Expr* file_number, bool line_end);
     Expr* format_number(Expr* value, bool write_form);
     Expr* blank_and_text(Expr* value);  // a whole number below 10^6 as PRINT shows it
+    Expr* plus_zero(Expr* v);          // v + 0: a negative zero made 0, for its text
     void hoist_format(Expr& e);
     bool reads_input(const Expr& e) const;
     const Array& file_columns();
@@ -974,6 +979,8 @@ private:
     std::vector<std::size_t> dim_def_marks() const;
     std::unordered_map<std::string_view, int>& prescan_labels();
     std::unordered_map<std::uint64_t, int>& prescan_line_numbers();
+    void note_metacommand(std::string_view text, int line);
+    bool dynamic_at(int line) const;
     // procedures (procedures.cpp)
     Procedure* find_procedure(std::string_view name);
     void sub_statement(const Token& word);
@@ -1107,6 +1114,7 @@ private:
     Token prescan_token_;
     Procedure* prescan_proc_ = nullptr;  // the procedure the pre-scan is in
     int option_base_ = 0;
+    std::vector<std::pair<int, bool>> metacommands_;  // the lines of $DYNAMIC (true) and $STATIC
     bool arrays_declared_ = false;  // OPTION BASE must come first
     bool whole_ok_ = false;  // a whole record or array may be the next primary
     Expr* whole_seen_ = nullptr;

@@ -251,6 +251,13 @@ void Lexer::based_number(Token& t) {
     if (digits == 0) error(line_, t.col, radix == 16 ? "&H needs hexadecimal digits" : "&O needs octal digits");
     if (at(0) == '%' || at(0) == '&') t.suffix = src_[i_++];
     t.text = "&";
+    // The digits are the bits of an INTEGER when they fit 16 bits, as QBasic reads
+    // them (&HFFFF is -1, &H8000 is -32768), else of a LONG (&HFFFFFFFF is -1).
+    // Written with more digits than 16 bits take (&H00FF00, a colour) or with the
+    // suffix & (&HFFFF&), they are a LONG.
+    bool short_form = digits <= (radix == 16 ? 4u : 6u);
+    if (t.suffix != '&' && (short_form || t.suffix == '%') && v <= 65535 && v >= 32768) v -= 65536;
+    else if (v <= 4294967295.0 && v >= 2147483648.0) v -= 4294967296.0;
     t.number = v;
 }
 

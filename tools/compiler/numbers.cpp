@@ -200,6 +200,32 @@ Compiler::NumberFacts Compiler::number_facts(const Expr& e) const {
     }
 }
 
+// Whether a value may hold a fraction by the way it is computed: a division, a power,
+// a literal with a fraction, RND, SQR and the other functions of real numbers. A
+// variable counts as whole: what it holds is not known here, and rounding every one
+// would slow the common a(i) and MID$(s$, i, 1).
+bool Compiler::computes_fraction(const Expr& e) const {
+    if (e.is_string() || e.is_error() || integral(e.type) || &unrounded(e) != &e) return false;
+    switch (e.kind) {
+        case Ex::number: return e.number != std::trunc(e.number);
+        case Ex::temp:
+        case Ex::negate: return computes_fraction(*e.args[0]);
+        case Ex::routine: return true;
+        case Ex::call: {
+            std::string_view fn = e.fn->spelling;
+            if (fn == "ABS" || fn == "CSNG" || fn == "CDBL") return computes_fraction(*e.args[0]);
+            return fn == "SQR" || fn == "SIN" || fn == "COS" || fn == "TAN" || fn == "EXP" || fn == "LOG" ||
+                   fn == "VAL" || fn == "TIMER";
+        }
+        case Ex::binary:
+            if (e.op == Op::divide || e.op == Op::power) return true;
+            if (e.op == Op::add || e.op == Op::subtract || e.op == Op::multiply)
+                return computes_fraction(*e.args[0]) || computes_fraction(*e.args[1]);
+            return false;
+        default: return false;
+    }
+}
+
 // A value made whole where the language rounds (integer stores, CINT and CLNG, the
 // operands of \ and MOD, subscripts): half to even as QBasic rounds; in the classic
 // dialect half away from zero, as Microsoft BASIC rounds.
@@ -278,9 +304,11 @@ Expr* Compiler::stored_value(std::uint8_t type, bool element, Expr* value) {
             return w;
         }
         case rt::type_code::f32:
+            value = plus_zero(value);
             if (!element || value->type == VType::integer || value->type == VType::single) return value;
             if (value->kind == Ex::number) return number_node(double(float(value->number)), peek(), VType::single);
             return raw_call("CSNG", value);
+        case rt::type_code::f64: return plus_zero(value);
         default: return value;
     }
 }
@@ -430,6 +458,13 @@ Expr* Compiler::lower_known_call(Expr* e) {
         // one; #A1 is that modulus, negative for octal digits.
         double modulus = x->type == VType::integer ? 65536 : 4294967296.0;
         return routine_call("radix", VType::string, round_whole(x), number_node(f == "HEX$" ? modulus : -modulus, at));
+    }
+    // A count or a position that a computation may make a fraction is rounded, as
+    // BASIC rounds it; the runtime would cut the fraction off.
+    if (f == "LEFT$" || f == "RIGHT$" || f == "MID$" || f == "CHR$" || f == "STRING$" || f == "SPACE$" || f == "INSTR") {
+        for (int i = 0; i < e->nargs; ++i)
+            if (fn.shape[std::size_t(i)] == 'N' && computes_fraction(*e->args[i])) e->args[i] = round_whole(e->args[i]);
+        return e;
     }
     if (f == "POS") return binary(Op::add, hidden_read("#PC", VType::integer), number_node(1, at, VType::integer), at);
     if (f == "RND") return lower_rnd(e);

@@ -128,6 +128,35 @@ const Token& Compiler::skip_statement() {
 
 // --- the pre-scan: the first word of every line, before any code is generated
 
+// A comment line holding the metacommand $DYNAMIC or $STATIC: from the next line on,
+// arrays DIMmed with constant bounds may (or may not) be given other bounds by REDIM.
+void Compiler::note_metacommand(std::string_view text, int line) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; };
+    std::size_t k = 0;
+    if (text[0] == '\'') {
+        k = 1;
+    } else if (text.size() > 3 && upper(text[1]) == 'E' && upper(text[2]) == 'M' && (text[3] == ' ' || text[3] == '\t')) {
+        k = 3;
+    } else {
+        return;
+    }
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+    if (k >= text.size() || text[k] != '$') return;
+    std::string word;
+    for (++k; k < text.size() && word.size() < 8 && ((text[k] >= 'A' && text[k] <= 'Z') || (text[k] >= 'a' && text[k] <= 'z')); ++k)
+        word += upper(text[k]);
+    if (word == "DYNAMIC" || word == "STATIC") metacommands_.emplace_back(line, word == "DYNAMIC");
+}
+
+bool Compiler::dynamic_at(int line) const {
+    bool dynamic = false;
+    for (const auto& [at, is_dynamic] : metacommands_) {
+        if (at >= line) break;
+        dynamic = is_dynamic;
+    }
+    return dynamic;
+}
+
 // It collects the labels and line numbers, so that a jump is checked against them where
 // it is written, and the declarations that a use may precede: the procedures' headers
 // and the names their bodies use, the arrays DIMs declare.
@@ -153,6 +182,7 @@ void Compiler::prescan() {
                                               '"') % 2 == 0;
             next_mark = mark < marks.size() ? marks[mark] : std::string_view::npos;
         }
+        if (c == '\'' || c == 'R' || c == 'r') note_metacommand(source_.substr(i, end - i), line);
         if ((c >= '0' && c <= '9') || c == '.' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
             (prescan_proc_ && c != '\0' && c != '\'')) {
             Lexer scan(source_, upper_.get(), nullptr, start, line);
@@ -348,6 +378,10 @@ void Compiler::statement() {
                        p && !(peek(1).kind == Tok::Op && peek(1).text == "=")) {
                 next();
                 call_procedure(*p, word, false);
+            } else if (word.text == "ENDIF" && !classic() &&
+                       (peek(1).kind == Tok::Newline || peek(1).kind == Tok::End || (peek(1).kind == Tok::Op && peek(1).text == ":"))) {
+                next();
+                end_if(word);
             } else {
                 if (!(peek(1).kind == Tok::Op && (peek(1).text == "=" || peek(1).text == "("))) {
                     if (word.word && word.word->function) unavailable_statement(word);

@@ -43,7 +43,7 @@ Expr* Compiler::format_number(Expr* value, bool write_form) {
     }
     NumberFacts facts = number_facts(*value);
     if (facts.whole && facts.bound < 1e6) {
-        if (write_form) return raw_call("STR$", value);
+        if (write_form) return raw_call("STR$", plus_zero(value));
         if (facts.nonnegative) return binary(Op::add, text_node(" ", at), raw_call("STR$", value), at);
         return blank_and_text(computed_once(value));
     }
@@ -59,7 +59,60 @@ Expr* Compiler::blank_and_text(Expr* v) {
     Token at = peek();
     Expr* blank = raw_call("LEFT$", text_node(" ", at),
                            binary(Op::add, number_node(1, at, VType::integer), binary(Op::less, v, number_node(0, at), at), at));
-    return binary(Op::add, blank, raw_call("STR$", v), at);
+    return binary(Op::add, blank, raw_call("STR$", plus_zero(v)), at);
+}
+
+namespace {
+
+// Whether a computation may make a negative zero: a product or quotient of a zero and
+// a negative number, FIX of one (VAL("-0") is left as it is: VAL is too common to pay). A variable counts as none (what it holds is
+// not known here), and so does a product with a positive literal of a value that is
+// none (i * 3), so that the common items print as they did.
+bool may_be_negative_zero(const Expr& e) {
+    if (e.is_string() || e.is_error() || e.type == VType::integer || e.type == VType::long_) return false;
+    auto positive = [](const Expr& x) { return x.kind == Ex::number && x.number > 0; };
+    switch (e.kind) {
+        case Ex::number: return e.number == 0 && std::signbit(e.number);
+        case Ex::temp: return may_be_negative_zero(*e.args[0]);
+        case Ex::binary:
+            switch (e.op) {
+                case Op::multiply:
+                    if (positive(*e.args[1])) return may_be_negative_zero(*e.args[0]);
+                    if (positive(*e.args[0])) return may_be_negative_zero(*e.args[1]);
+                    return true;
+                case Op::divide:
+                    if (positive(*e.args[1])) return may_be_negative_zero(*e.args[0]);
+                    return true;
+                case Op::add:
+                case Op::subtract:
+                case Op::power: return may_be_negative_zero(*e.args[0]);
+                default: return false;
+            }
+        case Ex::call: {
+            std::string_view fn = e.fn->spelling;
+            if (fn == "FIX") return true;
+            if (fn == "CSNG" || fn == "CDBL" || fn == "SIN" || fn == "TAN" || fn == "SQR") return may_be_negative_zero(*e.args[0]);
+            return false;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// v + 0 for a value that may be a negative zero (-2 * 0, FIX(-.5)), whose runtime text
+// would be "-0": BASIC shows it as 0.
+Expr* Compiler::plus_zero(Expr* v) {
+    if (!may_be_negative_zero(*v)) return v;
+    // Built here, not by binary: the sum needs no rounding to single in either dialect.
+    Token at = peek();
+    Expr* e = node(Ex::binary, v->type, at);
+    e->op = Op::add;
+    e->args[0] = v;
+    e->args[1] = number_node(0, at, VType::integer);
+    e->nargs = 2;
+    set_height(*e, at.line, at.col);
+    return e;
 }
 
 // A number's text into a hidden string before the statement: the value tested (a
@@ -73,7 +126,7 @@ void Compiler::hoist_format(Expr& e) {
     std::uint16_t a0 = hidden_number("#A0").index;
     Expr* v = a;
     if (a->kind != Ex::num_var) {
-        emit_let(rt::type_code::f64, a0, num(*a));
+        emit_let(rt::type_code::f64, a0, num(*plus_zero(a)));
         v = hidden_read("#A0", VType::double_);
     }
     Label slow = code_.new_label(), done = code_.new_label();
@@ -237,6 +290,9 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
             if (e->is_string()) emit_let_string(hidden_string("#A0$").index, str(*e));
             else emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*e));
             emit_let(rt::type_code::f64, hidden_number("#UK").index, literal(e->is_string() ? 2 : 1));
+            if (!e->is_string())
+                emit_let(rt::type_code::f64, hidden_number("#UV").index,
+                         literal(e->type == VType::integer || e->type == VType::long_ ? 0 : e->type == VType::single ? 7 : 15));
             emit_gosub(support("print using"));
         } else if (e->is_string()) {
             console_text(*e);
@@ -244,7 +300,7 @@ void Compiler::print_items(bool file, Expr* file_number, Expr* format) {
             Expr* text = binary(Op::add, format_number(e, false), text_node(" ", at), at);
             console_text(*text);
         } else {
-            emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*e));
+            emit_let(rt::type_code::f64, hidden_number("#A0").index, num(*plus_zero(e)));
             emit_gosub(support(e->type == VType::single ? "print single" : "print double"));
         }
     };
@@ -393,6 +449,7 @@ bool Compiler::print_in_one(std::vector<PrintItem>& items) {
 // screen -> SCREEN expr: the mode kept in #SM too, for PRINT (0 is text mode).
 void Compiler::screen_statement(const Token&) {
     Expr* mode = numeric_expression();
+    if (at_op(",")) fail_here("SCREEN's colour switch and pages are not available in this language");
     if (mode->is_error()) return;
     std::uint16_t sm = hidden_number("#SM").index;
     emit_let(rt::type_code::f64, sm, num(*mode));
@@ -565,7 +622,7 @@ void Compiler::emit_print_number(bool single) {
     emit_if_not(false, num(*fast), slow);
     Expr* blank = raw_call("LEFT$", text_node(" ", at),
                            binary(Op::add, number_node(1, at), binary(Op::less, v, number_node(0, at), at), at));
-    Expr* text = binary(Op::add, binary(Op::add, blank, raw_call("STR$", v), at), text_node(" ", at), at);
+    Expr* text = binary(Op::add, binary(Op::add, blank, raw_call("STR$", plus_zero(v)), at), text_node(" ", at), at);
     std::uint16_t pt = hidden_string("#PT$").index;
     emit_let_string(pt, str(*text));
     emit_goto(support("print append"));
@@ -730,6 +787,11 @@ void Compiler::emit_using_literals() {
 // #A0 in the number field: rounded half away from zero to #NA places (or, with
 // carets, to the places of the field with an exponent), commas every three digits,
 // the sign where the field puts it; a number too wide for the field gets a % in front.
+// A SINGLE (#UV = 7) or DOUBLE (#UV = 15) that has more digits than the field shows is
+// rounded from its decimal digits, as BASIC shows them (.35 is 0.4 in "#.#", though the
+// single nearest to .35 is below it), and one whose first digit stands beyond the
+// field's last place shows as 0, as Microsoft BASIC shows it (.05 in "#.#" is 0.0);
+// #UV = 0 for the whole types.
 void Compiler::emit_using_number() {
     compile_text(
         "#UA = ABS(#A0): #UG = #A0 < 0: #UH = #NB - #ND: #UX = #NA: IF #UX < 0 THEN #UX = 0\n"
@@ -752,6 +814,18 @@ void Compiler::emit_using_number() {
         "#UB$ = #UB$ + #UD$: #UN2 = #UH + #UX\n"
         "ELSE\n"
         "#UM = FIX(#UA * 10 ^ #UX + .5): #UN2 = #UX + 1\n"
+        "IF #UV > 0 AND #UA > 0 THEN\n"
+        "#UE = INT(LOG10(#UA)): IF 10 ^ #UE > #UA THEN #UE = #UE - 1\n"
+        "IF 10 ^ (#UE + 1) <= #UA THEN #UE = #UE + 1\n"
+        "#UK2 = #UV - 1 - #UE: #UR = #UK2 - #UX\n"
+        "IF #UE < -#UX THEN\n"
+        "#UM = 0\n"
+        "ELSEIF #UR > 0 THEN\n"
+        "IF #UK2 >= 0 THEN #UM = FIX(#UA * 10 ^ #UK2 + .5) ELSE #UM = FIX(#UA / 10 ^ (-#UK2) + .5)\n"
+        "#UM = FIX((#UM + 5 * 10 ^ (#UR - 1)) / 10 ^ #UR)\n"
+        "END IF\n"
+        "#UE = 0\n"
+        "END IF\n"
         "END IF\n"
         "#UD$ = \"\"\n"
         "DO WHILE #UM >= 100000\n"

@@ -211,7 +211,7 @@ void Compiler::prescan_header(Lexer& scan, ProcKind kind, const Token& word, std
 // inside it, an error, takes its own END).
 void Compiler::prescan_body_line(Lexer& scan, Token t, int line) {
     Procedure& p = *prescan_proc_;
-    bool at_start = true;
+    bool at_start = true, statement_start = true;
     while (t.kind != Tok::Newline && t.kind != Tok::End) {
         if (at_start && is_word(t, "END")) {
             Token w;
@@ -254,9 +254,19 @@ void Compiler::prescan_body_line(Lexer& scan, Token t, int line) {
         }
         if (t.kind == Tok::Name) {
             if (is_word(t, "DATA")) p.has_data = true;
-            if (!t.word || t.word->function) p.uses.push_back(t.text);
+            if (!t.word || t.word->function) {
+                // The function's own name given its value (`f = x`) is no call of it.
+                std::string_view use = t.text;
+                bool own = p.kind != ProcKind::sub && statement_start && bare(use) == bare(p.name);
+                scan.next(t);
+                if (!(own && is_op(t, "="))) p.uses.push_back(use);
+                at_start = false;
+                statement_start = false;
+                continue;
+            }
         }
         at_start = is_op(t, ":");
+        statement_start = at_start || is_word(t, "THEN") || is_word(t, "ELSE") || is_word(t, "LET");
         scan.next(t);
     }
 }
@@ -1011,6 +1021,8 @@ void Compiler::declare_statement(const Token& word) {
     if (!is_sub) expect_word("FUNCTION");
     Token name = peek();
     std::string_view proc_name = expect_name();
+    // CDECL, ALIAS and BYVAL declare a procedure of another language.
+    if (peek().kind == Tok::Name && (peek().text == "CDECL" || peek().text == "ALIAS")) unavailable(peek());
     Procedure* p = find_procedure(proc_name);
     if (!p || p->kind != (is_sub ? ProcKind::sub : ProcKind::function))
         fail(name, std::string("no ") + (is_sub ? "SUB " : "FUNCTION ") + std::string(proc_name) + " in this program");
@@ -1020,6 +1032,7 @@ void Compiler::declare_statement(const Token& word) {
             do {
                 Parameter param;
                 Token t = peek();
+                if (t.kind == Tok::Name && t.text == "BYVAL" && peek(1).kind == Tok::Name) unavailable(t);
                 param.name = expect_name();
                 param.line = t.line;
                 param.col = t.col;

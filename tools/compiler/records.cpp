@@ -3,6 +3,7 @@
 // records one array per field; a whole record is copied, swapped, passed and written
 // field by field. A STRING * n is always n characters: every store pads it with blanks
 // (the runtime cuts a fixed-length string at n, and an array element at 254).
+#include <algorithm>
 #include <cmath>
 
 #include "tools/compiler/internal.h"
@@ -32,6 +33,11 @@ const FunctionForm* form_of(rt::Opcode code) {
     for (std::size_t i = 0; i < function_count(); ++i)
         if (function_at(i).code.group == code.group && function_at(i).code.code == code.code) return &function_at(i);
     return nullptr;
+}
+
+// A field whose declaration had an error: its uses follow from that error.
+bool is_broken_field(const RecordType& t, std::string_view path) {
+    return std::find(t.broken.begin(), t.broken.end(), path) != t.broken.end();
 }
 
 }  // namespace
@@ -92,8 +98,8 @@ void Compiler::type_statement(const Token& word) {
             next();
             break;
         }
+        Token field = peek();
         try {
-            Token field = peek();
             std::string_view field_name = expect_name();
             char last = field_name.back();
             if (field_name.find('.') != std::string_view::npos || last == '$' || last == '%' || last == '&' || last == '!' ||
@@ -130,6 +136,7 @@ void Compiler::type_statement(const Token& word) {
             }
             if (peek().kind != Tok::Newline) fail_here("expected the end of the line after a field");
         } catch (const StatementError&) {
+            if (field.kind == Tok::Name) t.broken.push_back(keep_name(std::string(field.text)));
             while (peek().kind != Tok::Newline && peek().kind != Tok::End) next();
         }
     }
@@ -257,6 +264,7 @@ void Compiler::record_part(RecordRef& r, std::string_view path, const Token& at)
     if (c == '$' || c == '%' || c == '&' || c == '!' || c == '#')
         for (const RecordField& f : r.type->fields)
             if (f.path == path.substr(0, path.size() - 1)) fail(at, "a record's field has no suffix: " + std::string(f.path));
+    if (is_broken_field(*r.type, path)) throw StatementError{};
     fail(at, "TYPE " + std::string(r.type->name) + " has no field " + std::string(path));
 }
 
@@ -547,6 +555,7 @@ Scalar* Compiler::record_field(std::string_view name, int line, int col) {
     }
     for (const RecordType::Part& p : v->type->parts)
         if (p.path == path) fail_at(line, col, std::string(name) + " is a record: name one of its fields");
+    if (is_broken_field(*v->type, path)) throw StatementError{};
     fail_at(line, col, "TYPE " + std::string(v->type->name) + " has no field " + std::string(path));
 }
 
