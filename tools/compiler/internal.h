@@ -1029,6 +1029,13 @@ private:
     void emit_out_of_stack();
     void emit_push_string();
     void emit_pop_string();
+    struct StringStack {
+        std::uint16_t sp, sps, pk, pn, ps;
+        const Array* nums;
+        const Array* strs;
+    };
+    StringStack string_stack();
+    Expr* hidden_double(std::uint16_t index);
     // arrays (arrays.cpp)
     void array_dim_statement(const Token& word);
     void erase_statement(const Token& word);

@@ -1737,21 +1737,27 @@ void Compiler::emit_out_of_stack() {
     emit_end();
 }
 
+// The hidden variables and stacks that a string goes through onto the stacks and back.
+Compiler::StringStack Compiler::string_stack() {
+    return {hidden_number("#SP").index,  hidden_number("#SPS").index, hidden_number("#PK").index,
+            hidden_number("#PN").index,  hidden_string("#PS$").index, &stack_array(false),
+            &stack_array(true)};
+}
+
+// A hidden DOUBLE variable as an operand.
+Expr* Compiler::hidden_double(std::uint16_t index) {
+    Expr* e = node(Ex::num_var, VType::double_, Token{});
+    e->index = index;
+    e->var_type = rt::type_code::f64;
+    return e;
+}
+
 // #PS$ onto the string stack in pieces of 254 characters, then their count onto the
 // numeric stack.
 void Compiler::emit_push_string() {
-    std::uint16_t sp = hidden_number("#SP").index, sps = hidden_number("#SPS").index;
-    std::uint16_t pk = hidden_number("#PK").index, pn = hidden_number("#PN").index;
-    std::uint16_t ps = hidden_string("#PS$").index;
-    const Array& nums = stack_array(false);
-    const Array& strs = stack_array(true);
+    const auto [sp, sps, pk, pn, ps, nums, strs] = string_stack();
     Token at;
-    auto v = [&](std::uint16_t i) {
-        Expr* e = node(Ex::num_var, VType::double_, at);
-        e->index = i;
-        e->var_type = rt::type_code::f64;
-        return e;
-    };
+    auto v = [&](std::uint16_t i) { return hidden_double(i); };
     auto n = [&](double x) { return number_node(x, at, VType::long_); };
     Expr* text = node(Ex::str_var, VType::string, at);
     text->index = ps;
@@ -1767,7 +1773,7 @@ void Compiler::emit_push_string() {
     code_.statement(stmt_LET);
     code_.u8(rt::type_code::element);
     code_.u8(rt::kind_byte::string_element);
-    code_.u16(strs.index);
+    code_.u16(strs->index);
     put(sub);
     put(value);
     emit_let(rt::type_code::f64, sps, num(*binary(Op::add, v(sps), n(1), at)));
@@ -1782,7 +1788,7 @@ void Compiler::emit_push_string() {
     code_.statement(stmt_LET);
     code_.u8(rt::type_code::element);
     code_.u8(rt::kind_byte::numeric_element);
-    code_.u16(nums.index);
+    code_.u16(nums->index);
     put(top);
     put(count);
     emit_let(rt::type_code::f64, sp, num(*binary(Op::add, v(sp), n(1), at)));
@@ -1790,22 +1796,13 @@ void Compiler::emit_push_string() {
 
 // The string on top of the stacks back into #PS$.
 void Compiler::emit_pop_string() {
-    std::uint16_t sp = hidden_number("#SP").index, sps = hidden_number("#SPS").index;
-    std::uint16_t pk = hidden_number("#PK").index, pn = hidden_number("#PN").index;
-    std::uint16_t ps = hidden_string("#PS$").index;
-    const Array& nums = stack_array(false);
-    const Array& strs = stack_array(true);
+    const auto [sp, sps, pk, pn, ps, nums, strs] = string_stack();
     Token at;
-    auto v = [&](std::uint16_t i) {
-        Expr* e = node(Ex::num_var, VType::double_, at);
-        e->index = i;
-        e->var_type = rt::type_code::f64;
-        return e;
-    };
+    auto v = [&](std::uint16_t i) { return hidden_double(i); };
     auto n = [&](double x) { return number_node(x, at, VType::long_); };
     emit_let(rt::type_code::f64, sp, num(*binary(Op::subtract, v(sp), n(1), at)));
     Expr* count = node(Ex::num_elem, VType::double_, at);
-    count->index = nums.index;
+    count->index = nums->index;
     count->args[0] = v(sp);
     count->nargs = 1;
     emit_let(rt::type_code::f64, pn, num(*count));
@@ -1818,7 +1815,7 @@ void Compiler::emit_pop_string() {
     Expr* text = node(Ex::str_var, VType::string, at);
     text->index = ps;
     Expr* piece = node(Ex::str_elem, VType::string, at);
-    piece->index = strs.index;
+    piece->index = strs->index;
     piece->args[0] = v(pk);
     piece->nargs = 1;
     emit_let_string(ps, str(*binary(Op::add, text, piece, at)));
