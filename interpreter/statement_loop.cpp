@@ -576,7 +576,8 @@ plain_give_up:
     // goes to the evaluator's own buffered paths before the handler; nothing is
     // changed when they give up too.
     rt.for_depth = for_depth;
-    if (p[-1] != numeric_item::element) goto handler;  // where the items stopped
+    if (p[-1] == numeric_item::call) goto call_value;  // where the items stopped
+    if (p[-1] != numeric_item::element) goto handler;
 element_value:
     if (stmt[0] == code::stmt_IF.group) {
         p = element_pair<true>(rt, stmt + 3, lim, t);
@@ -587,6 +588,20 @@ element_value:
         p = stmt[5] == numeric_item::element ? element_pair<false>(rt, stmt + 5, lim, t)
                                               : element_shape(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
+        p = eval_buffered(rt, stmt + 5, lim, t);
+        if (p) goto let_evaluated;
+    }
+    rt.for_depth = for_depth;
+    goto handler;
+
+call_value:
+    // An IF's condition or a numeric scalar's value whose items stopped at a call: the
+    // evaluator's threaded path takes the calls that read texts where they lie, and
+    // changes nothing when it gives up.
+    if (stmt[0] == code::stmt_IF.group) {
+        p = eval_buffered(rt, stmt + 3, lim, t);
+        if (p && lim - p >= 4) goto if_decided;
+    } else if (stmt[2] != type_code::element) {
         p = eval_buffered(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
     }
