@@ -103,21 +103,55 @@ const std::uint8_t* buffered_number(Runtime& rt, const std::uint8_t* p, const st
     return eval_buffered(rt, p, limit, v);
 }
 
+constexpr std::size_t kScratch = 64;
+
+// A number's text as STR makes it, into scratch.
+std::string_view number_text(double v, char (&scratch)[kScratch]) {
+    const int length = format_number(v, scratch, kScratch);
+    return std::string_view(scratch, std::size_t(std::clamp(length, 0, int(kScratch) - 1)));
+}
+
+// The text argument of LEFT, RIGHT or MID at p, evaluated at the current depth, when
+// it is a string scalar or a literal alone, or STR of a number that the buffered
+// evaluator takes (made in scratch): its text and its length; 0, with nothing
+// changed, for anything else.
+std::ptrdiff_t substring_text(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit,
+                              char (&scratch)[kScratch], std::string_view& text) {
+    if (const std::ptrdiff_t length = text_alone(rt.vars, p, limit - p, text)) return length;
+    if (p[0] != string_item::call || p[1] != code::fn_STR.group || p[2] != code::fn_STR.code ||
+        rt.eval_depth + 1 >= kMaxEvalDepth)
+        return 0;
+    // STR's number is read in the text's own activation, one level deeper.
+    const int for_depth = rt.for_depth;
+    double v;
+    const std::uint8_t* end;
+    {
+        EvalDepthGuard guard(rt);
+        end = buffered_number(rt, p + 3, limit, v);
+    }
+    if (!end || end == limit || *end != marker::terminator) {
+        rt.for_depth = for_depth;
+        return 0;
+    }
+    text = number_text(v, scratch);
+    return end + 1 - p;
+}
+
 // The arguments of LEFT, RIGHT or MID (`code`) at p, after the call's code byte, with
-// the buffer ending at limit, when the text is a string scalar or a literal alone
-// and the numbers are short shapes or plain expressions (eval_buffered), read at the
-// current depth as the function reads them: the function's result, part of the
-// scalar's text or of the literal in the buffer, and the byte after the arguments;
+// the buffer ending at limit, when the text is one that substring_text takes and the
+// numbers are short shapes or plain expressions (eval_buffered), read at the current
+// depth as the function reads them: the function's result, part of the scalar's text,
+// of the literal in the buffer or of scratch, and the byte after the arguments;
 // nullptr, with nothing changed, for anything else. The numbers make no texts and
 // change no string, and read nothing beyond the buffer, so the text is read where it
-// is; the view holds until the stream or the scalar is next used.
+// is; the view holds until the stream, the scalar or scratch is next used.
 const std::uint8_t* substring_arguments(Runtime& rt, int code, const std::uint8_t* p, const std::uint8_t* limit,
-                                        std::string_view& text) {
+                                        char (&scratch)[kScratch], std::string_view& text) {
     if (limit - p < 4 || rt.eval_depth >= kMaxEvalDepth) return nullptr;
-    std::string_view s;
-    const std::ptrdiff_t length = text_alone(rt.vars, p, limit - p, s);
-    if (length == 0) return nullptr;
     const int for_depth = rt.for_depth;  // a loop test among the numbers is undone on a give-up
+    std::string_view s;
+    const std::ptrdiff_t length = substring_text(rt, p, limit, scratch, s);
+    if (length == 0) return nullptr;
     double a, b = 0;
     const std::uint8_t* end = eval_buffered(rt, p + length, limit, a);
     if (end && code == code::fn_MID.code) end = eval_buffered(rt, end, limit, b);
@@ -139,18 +173,16 @@ bool is_substring_function(int group, int code) {
 // takes them, and STR and CHR of a number that eval_buffered takes, their arguments
 // at p: the result (in `scratch` for STR and CHR) and the byte after the arguments;
 // nullptr, with nothing changed, for anything else.
-constexpr std::size_t kScratch = 64;
 const std::uint8_t* buffered_call(Runtime& rt, int group, int code, const std::uint8_t* p, const std::uint8_t* limit,
                                   char (&scratch)[kScratch], std::string_view& text) {
     static_assert(code::fn_STR.group == code::fn_CHR.group);
-    if (is_substring_function(group, code)) return substring_arguments(rt, code, p, limit, text);
+    if (is_substring_function(group, code)) return substring_arguments(rt, code, p, limit, scratch, text);
     if (group != code::fn_STR.group || (code != code::fn_STR.code && code != code::fn_CHR.code)) return nullptr;
     double v;
     const std::uint8_t* end = rt.eval_depth < kMaxEvalDepth ? buffered_number(rt, p, limit, v) : nullptr;
     if (!end) return nullptr;
     if (code == code::fn_STR.code) {
-        const int length = format_number(v, scratch, kScratch);
-        text = std::string_view(scratch, std::size_t(std::clamp(length, 0, int(kScratch) - 1)));
+        text = number_text(v, scratch);
     } else {
         scratch[0] = char(std::uint8_t(std::uint32_t(to_int32(v))));
         text = std::string_view(scratch, scratch[0] != 0 ? 1 : 0);

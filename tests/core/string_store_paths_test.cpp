@@ -84,8 +84,8 @@ Bytes literal_arg(std::mt19937& r, Form form) {
     return b;
 }
 
-// One piece of a join: a literal, a variable, LEFT, RIGHT or MID of either with
-// computed numbers, STR or CHR of a number.
+// One piece of a join: a literal, a variable, LEFT, RIGHT or MID of either or of STR
+// of a number with computed numbers, STR or CHR of a number.
 Bytes piece(std::mt19937& r, Form form) {
     static const double kNumbers[] = {0, 7, -3, 123456, 2.5, -0.001, 1e10, 1234567, 1.0 / 3};
     std::uint16_t var = std::uint16_t(r() % kStrings);
@@ -96,7 +96,17 @@ Bytes piece(std::mt19937& r, Form form) {
         case 3: {
             std::uint8_t code = std::uint8_t(10 + r() % 3);
             Bytes b = {33, 0, code};
-            bc::append(b, r() % 2 ? text_arg(var, form) : literal_arg(r, form));
+            switch (r() % 3) {
+                case 0: bc::append(b, text_arg(var, form)); break;
+                case 1: bc::append(b, literal_arg(r, form)); break;
+                default:
+                    // STR of a number.
+                    bc::append(b, {33, 0, 30});
+                    bc::append(b, number_arg(computed_number(r), form));
+                    if (form == Form::general) bc::append(b, kTextNoOp);
+                    b.push_back(29);
+                    break;
+            }
             bc::append(b, number_arg(computed_number(r), form));
             if (code == 12) bc::append(b, number_arg(computed_number(r), form));
             return b;
