@@ -237,14 +237,14 @@ void call_function(Activation& act) {
 }
 
 // The text of a join of pieces (literals, string scalars and the calls buffered_call
-// takes) forming the whole expression at p, the buffer ending at limit, built into
-// `joined` when it is at most kJoinRoom bytes long: its length, with `end` past the
-// terminator; false for anything else. Read as the evaluator's activation reads it.
+// takes) forming the whole expression at p, the buffer ending at limit, when it is at
+// most kJoinRoom bytes long: built in `joined`, or viewed where it lies for a piece
+// alone, with `end` past the terminator; false for anything else. Read as the
+// evaluator's activation reads it.
 constexpr std::size_t kJoinRoom = 256;
 bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, char (&joined)[kJoinRoom],
-                 std::size_t& used, const std::uint8_t*& end) {
-    char scratch[kScratch];
-    used = 0;
+                 char (&scratch)[kScratch], std::string_view& result, const std::uint8_t*& end) {
+    std::size_t used = 0;
     for (bool first = true;; first = false) {
         if (limit - p < 4) return false;
         std::string_view text;
@@ -267,17 +267,26 @@ bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, 
             default:
                 return false;
         }
+        if (p == limit) return false;
+        if (first && *p == marker::terminator) {
+            if (text.size() > kLargeText) return false;  // the evaluator's copy would be measured
+            result = text;
+            end = p + 1;
+            return true;
+        }
+        // Copied before the next piece, which may use scratch again.
         if (text.size() > kJoinRoom - used) return false;
         std::memcpy(joined + used, text.data(), text.size());
         used += text.size();
         if (!first) {
-            if (p == limit || *p != string_item::join) return false;
+            if (*p != string_item::join) return false;
             ++p;
-        }
-        if (p == limit) return false;
-        if (*p == marker::terminator) {
-            end = p + 1;
-            return true;
+            if (p == limit) return false;
+            if (*p == marker::terminator) {
+                result = std::string_view(joined, used);
+                end = p + 1;
+                return true;
+            }
         }
     }
 }
@@ -289,14 +298,15 @@ bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, 
     const int for_depth = rt.for_depth;
     EvalDepthGuard guard(rt);
     char joined[kJoinRoom];
-    std::size_t used;
+    char scratch[kScratch];
+    std::string_view result;
     const std::uint8_t* end;
-    if (!join_pieces(rt, p, rt.prog.limit(), joined, used, end)) {
+    if (!join_pieces(rt, p, rt.prog.limit(), joined, scratch, result, end)) {
         rt.for_depth = for_depth;
         return false;
     }
     rt.prog.set_cursor(end);
-    rt.vars.store_string(index, std::string_view(joined, used));
+    rt.vars.store_string(index, result);
     return true;
 }
 
