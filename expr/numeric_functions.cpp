@@ -39,6 +39,13 @@ double number_at_start(std::string_view t) {
     if (i == t.size()) return 0.0;
     char c = t[i];
     if (c == '\n' || c == '\v' || c == '\f' || c == '\r') return 0.0;  // only spaces and tabs lead
+    // Up to nine digits that neither a point nor an exponent follows: a whole number,
+    // exact as a double, without the general conversion.
+    std::uint32_t whole = 0;
+    std::size_t j = i;
+    while (j < t.size() && j - i < 9 && t[j] >= '0' && t[j] <= '9') whole = whole * 10 + std::uint32_t(t[j++] - '0');
+    if (j > i && (j == t.size() || (t[j] != '.' && t[j] != 'e' && t[j] != 'E' && (t[j] < '0' || t[j] > '9'))))
+        return double(whole);
     return text_to_double(t.substr(i));
 }
 
