@@ -305,15 +305,6 @@ constexpr std::ptrdiff_t kElementStep = 3 + 6 + 4 + 6 + 5 + 2;
     return r + lx + 2;
 }
 
-// Whether the call whose group byte is at p is one of the functions of a text that
-// the evaluator's threaded path may take (LEN, ASC, VAL, INSTR); the two bytes lie in
-// the buffer where the loop's threaded code stops at a call.
-inline bool reads_text_in_place(const std::uint8_t* p) {
-    using code::fn_LEN, code::fn_ASC, code::fn_VAL, code::fn_INSTR;
-    static_assert(fn_LEN.group == 0 && fn_ASC.group == 0 && fn_VAL.group == 0 && fn_INSTR.group == 0);
-    return p[0] == fn_LEN.group && (p[1] == fn_LEN.code || p[1] == fn_ASC.code || p[1] == fn_VAL.code || p[1] == fn_INSTR.code);
-}
-
 // kCounted: the run stops after options.statement_budget statements (fuzzing).
 template <bool kCounted>
 void loop_with_fast_paths(Runtime& rt, RunOptions& options) {
@@ -585,8 +576,7 @@ plain_give_up:
     // goes to the evaluator's own buffered paths before the handler; nothing is
     // changed when they give up too.
     rt.for_depth = for_depth;
-    if (p[-1] == numeric_item::call && reads_text_in_place(p)) goto call_value;  // where the items stopped
-    if (p[-1] != numeric_item::element) goto handler;
+    if (p[-1] != numeric_item::element) goto handler;  // where the items stopped
 element_value:
     if (stmt[0] == code::stmt_IF.group) {
         p = element_pair<true>(rt, stmt + 3, lim, t);
@@ -597,20 +587,6 @@ element_value:
         p = stmt[5] == numeric_item::element ? element_pair<false>(rt, stmt + 5, lim, t)
                                               : element_shape(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
-        p = eval_buffered(rt, stmt + 5, lim, t);
-        if (p) goto let_evaluated;
-    }
-    rt.for_depth = for_depth;
-    goto handler;
-
-call_value:
-    // An IF's condition or a numeric scalar's value whose items stopped at a call of a
-    // text: the evaluator's threaded path takes the calls that read texts where they
-    // lie, and changes nothing when it gives up.
-    if (stmt[0] == code::stmt_IF.group) {
-        p = eval_buffered(rt, stmt + 3, lim, t);
-        if (p && lim - p >= 4) goto if_decided;
-    } else if (stmt[2] != type_code::element) {
         p = eval_buffered(rt, stmt + 5, lim, t);
         if (p) goto let_evaluated;
     }
