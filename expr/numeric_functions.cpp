@@ -9,6 +9,7 @@
 //   so a loop reading until EOF ends.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "expr/numeric_eval.h"
@@ -53,6 +54,11 @@ double number_at_start(std::string_view t) {
 double position_of(std::string_view text, std::string_view pattern, std::uint16_t start) {
     if (start == 0) start = 1;
     if (start > text.size()) return 0.0;
+    if (pattern.size() == 1) {  // one character: a plain search for it
+        const char* from = text.data() + (start - 1u);
+        const void* hit = std::memchr(from, pattern[0], text.size() - (start - 1u));
+        return hit ? double(static_cast<const char*>(hit) - text.data() + 1) : 0.0;
+    }
     std::size_t at = text.find(pattern, start - 1u);
     return at == std::string_view::npos ? 0.0 : double(at + 1);
 }
