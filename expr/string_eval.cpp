@@ -242,6 +242,33 @@ void call_function(Activation& act) {
 // alone, with `end` past the terminator; false for anything else. Read as the
 // evaluator's activation reads it.
 constexpr std::size_t kJoinRoom = 256;
+
+// n bytes copied from `from` to `to`: up to 16 in line by overlapping loads from
+// inside the n bytes (a call costs more than such a copy), longer ones by memcpy.
+inline void copy_text(char* to, const char* from, std::size_t n) {
+    if (n >= 4 && n <= 16) {
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        }
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
 bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, char (&joined)[kJoinRoom],
                  char (&scratch)[kScratch], std::string_view& result, const std::uint8_t*& end) {
     std::size_t used = 0;
@@ -276,7 +303,7 @@ bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, 
         }
         // Copied before the next piece, which may use scratch again.
         if (text.size() > kJoinRoom - used) return false;
-        std::memcpy(joined + used, text.data(), text.size());
+        copy_text(joined + used, text.data(), text.size());
         used += text.size();
         if (!first) {
             if (*p != string_item::join) return false;
