@@ -9,9 +9,11 @@
 //   so a loop reading until EOF ends.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "expr/numeric_eval.h"
+#include "expr/numeric_items.h"
 #include "expr/string_eval.h"
 #include "expr/string_parts.h"
 #include "core/arithmetic.h"
@@ -33,28 +35,94 @@ std::FILE* file_argument(Runtime& rt) {
 
 // A decimal number at the start of the text after spaces and tabs, 0 if none.
 double number_at_start(std::string_view t) {
-    std::size_t i = t.find_first_not_of(" \t");
-    if (i == std::string_view::npos) return 0.0;
+    std::size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    if (i == t.size()) return 0.0;
     char c = t[i];
     if (c == '\n' || c == '\v' || c == '\f' || c == '\r') return 0.0;  // only spaces and tabs lead
+    // Up to nine digits that neither a point nor an exponent follows: a whole number,
+    // exact as a double, without the general conversion.
+    std::uint32_t whole = 0;
+    std::size_t j = i;
+    while (j < t.size() && j - i < 9 && t[j] >= '0' && t[j] <= '9') whole = whole * 10 + std::uint32_t(t[j++] - '0');
+    if (j > i && (j == t.size() || (t[j] != '.' && t[j] != 'e' && t[j] != 'E' && (t[j] < '0' || t[j] > '9'))))
+        return double(whole);
     return text_to_double(t.substr(i));
+}
+
+// The position of pattern in text from start (1-based, 0 taken as 1), or 0.
+double position_of(std::string_view text, std::string_view pattern, std::uint16_t start) {
+    if (start == 0) start = 1;
+    if (start > text.size()) return 0.0;
+    if (pattern.size() == 1) {  // one character: a plain search for it
+        const char* from = text.data() + (start - 1u);
+        const void* hit = std::memchr(from, pattern[0], text.size() - (start - 1u));
+        return hit ? double(static_cast<const char*>(hit) - text.data() + 1) : 0.0;
+    }
+    std::size_t at = text.find(pattern, start - 1u);
+    return at == std::string_view::npos ? 0.0 : double(at + 1);
+}
+
+// The text of the string expression at p, lying before lim, evaluated at `depth`,
+// when it is a scalar or a literal alone or one of substring_of_scalar's calls: viewed
+// where it lies, and the expression's length; 0 for anything else.
+std::ptrdiff_t text_at(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim, int depth,
+                       std::string_view& text) {
+    const std::ptrdiff_t avail = lim - p;
+    if (avail < 4 || depth >= kMaxEvalDepth) return 0;
+    if (const std::ptrdiff_t length = text_alone(rt.vars, p, avail, text)) return length;
+    // The call's arguments are read one level deeper.
+    if (p[0] != string_item::call || depth + 1 >= kMaxEvalDepth) return 0;
+    return substring_of_scalar(rt.vars, p, avail, text);
 }
 
 }  // namespace
 
-// VAL of a scalar or a literal reads it where it lies, without a copy.
+namespace numeric {
+
+int text_function_call(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim, double& v) {
+    using code::fn_LEN, code::fn_ASC, code::fn_VAL, code::fn_INSTR;
+    static_assert(fn_LEN.group == 0 && fn_ASC.group == 0 && fn_VAL.group == 0 && fn_INSTR.group == 0);
+    // The function reads its arguments one level deeper than the expression.
+    const int depth = rt.eval_depth + 1;
+    if (lim - p < 3 || p[0] != fn_LEN.group || depth >= kMaxEvalDepth) return 0;
+    const int code = p[1];
+    std::string_view text;
+    if (code == fn_LEN.code || code == fn_ASC.code || code == fn_VAL.code) {
+        const std::ptrdiff_t length = text_at(rt, p + 2, lim, depth, text);
+        if (length == 0) return 0;
+        v = code == fn_LEN.code ? length_of(text) : code == fn_ASC.code ? code_of_first(text) : number_at_start(text);
+        return int(2 + length);
+    }
+    if (code != fn_INSTR.code) return 0;
+    double start;
+    const int first = plain_number_at(rt.vars, p + 2, lim - (p + 2), start);
+    if (first == 0) return 0;
+    const std::uint8_t* q = p + 2 + first;
+    const std::ptrdiff_t text_length = text_at(rt, q, lim, depth, text);
+    if (text_length == 0) return 0;
+    std::string_view pattern;
+    const std::ptrdiff_t pattern_length = text_at(rt, q + text_length, lim, depth, pattern);
+    if (pattern_length == 0) return 0;
+    v = position_of(text, pattern, std::uint16_t(std::uint32_t(to_int32(start))));
+    return int(q + text_length + pattern_length - p);
+}
+
+}  // namespace numeric
+
+// VAL, LEN and ASC of a scalar, a literal or a part of a scalar read it where it
+// lies, without a copy.
 double fn_VAL(Runtime& rt) {
     std::string_view in_place;
-    if (text_in_place(rt, in_place)) return number_at_start(in_place);
+    if (text_view(rt, in_place)) return number_at_start(in_place);
     TextBuffer text(rt);
     eval_string(rt, text);
     return number_at_start(text.str());
 }
 
-// LEN and ASC of a scalar or a literal read it where it lies, without a copy.
 double fn_ASC(Runtime& rt) {
     std::string_view in_place;
-    if (text_in_place(rt, in_place)) return code_of_first(in_place);
+    if (text_view(rt, in_place)) return code_of_first(in_place);
     TextBuffer text(rt);
     eval_string(rt, text);
     return code_of_first(text.str());
@@ -69,20 +137,27 @@ double fn_LOG(Runtime& rt) { return std::log(eval_numeric(rt)); }
 double fn_LOG10(Runtime& rt) { return std::log10(eval_numeric(rt)); }
 double fn_EXP(Runtime& rt) { return std::exp(eval_numeric(rt)); }
 
+// Both texts are read where they lie when they can be; the text is copied before the
+// pattern is evaluated otherwise, as the evaluation may move the stream's buffer.
 double fn_INSTR(Runtime& rt) {
     std::uint16_t start = std::uint16_t(std::uint32_t(to_int32(eval_numeric(rt))));
-    if (start == 0) start = 1;
-    TextBuffer text(rt), pattern(rt);
-    eval_string(rt, text);
-    eval_string(rt, pattern);
-    if (start > text.str().size()) return 0.0;
-    std::size_t at = text.str().find(pattern.str(), start - 1u);
-    return at == std::string::npos ? 0.0 : double(at + 1);
+    std::string_view text, pattern;
+    if (text_view(rt, text)) {
+        if (text_view(rt, pattern)) return position_of(text, pattern, start);
+        TextBuffer copy(rt), evaluated(rt);
+        copy.str().assign(text);
+        eval_string(rt, evaluated);
+        return position_of(copy.str(), evaluated.str(), start);
+    }
+    TextBuffer evaluated_text(rt), evaluated_pattern(rt);
+    eval_string(rt, evaluated_text);
+    eval_string(rt, evaluated_pattern);
+    return position_of(evaluated_text.str(), evaluated_pattern.str(), start);
 }
 
 double fn_LEN(Runtime& rt) {
     std::string_view in_place;
-    if (text_in_place(rt, in_place)) return length_of(in_place);
+    if (text_view(rt, in_place)) return length_of(in_place);
     TextBuffer text(rt);
     eval_string(rt, text);
     return length_of(text.str());

@@ -126,7 +126,8 @@ template <int C, typename Reader>
 
 // Plain expressions (expr/numeric_plain.inc): literals (lit_u8 to lit_f64), numeric
 // scalars, elements of numeric arrays with a short subscript, LEN and ASC of string
-// scalars, FIX and ABS of numeric scalars (scalar_text_call) and operators other than ^, short enough that the stack cannot overflow and lying wholly inside the buffer.
+// scalars, FIX and ABS of numeric scalars (scalar_text_call), the calls of
+// text_function_call, and operators other than ^, short enough that the stack cannot overflow and lying wholly inside the buffer.
 // Such an expression reads nothing but its own bytes and the scalars it names, and
 // calls nothing but the loop test, so it is tried without bookkeeping and abandoned
 // at the first item outside that set, with the FOR stack put back as it was; the
@@ -285,6 +286,13 @@ constexpr std::ptrdiff_t kAfterOperand = 13;  // an operand, two operators, an o
     v = p[1] == code::fn_FIX.code ? arith::fix(x) : std::fabs(x);
     return 6;
 }
+
+// Calls that read texts where they lie, beyond scalar_text_call's: VAL of a string
+// scalar or a literal, and LEN, ASC and VAL of LEFT, RIGHT or MID of a string scalar
+// with plain numbers, and INSTR of a plain start and two such texts, lying before
+// lim, at p as for scalar_text_call: the function's value and the bytes it takes, or
+// 0 (nothing read) for anything else. They make no texts and change nothing.
+int text_function_call(const Runtime& rt, const std::uint8_t* p, const std::uint8_t* lim, double& v);
 
 // The last place an item of a plain expression starting at p may start, with the
 // buffered bytes ending at limit (at least kLongestPlainItem bytes after p).

@@ -10,6 +10,9 @@
 // ends the expression. A subtraction has no meaning here and is skipped.
 #include "expr/string_eval.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "expr/eval_depth.h"
 #include "expr/numeric_eval.h"
 #include "expr/string_parts.h"
@@ -92,6 +95,119 @@ void cut_at_zero(std::string& s) {
     if (z != std::string::npos) s.resize(z);
 }
 
+// A numeric argument at p, with the buffer ending at limit, when it is a short shape
+// or a plain expression: its value and the byte after it; nullptr with nothing changed
+// otherwise. The plainest forms (a number's text of a scalar) are read straight.
+const std::uint8_t* buffered_number(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, double& v) {
+    if (const int length = plain_number_at(rt.vars, p, limit - p, v)) return p + length;
+    return eval_buffered(rt, p, limit, v);
+}
+
+constexpr std::size_t kScratch = 64;
+
+// A number's text as STR makes it, into scratch.
+std::string_view number_text(double v, char (&scratch)[kScratch]) {
+    const int length = format_number(v, scratch, kScratch);
+    return std::string_view(scratch, std::size_t(std::clamp(length, 0, int(kScratch) - 1)));
+}
+
+// The text argument of LEFT, RIGHT or MID at p, evaluated at the current depth, when
+// it is a string scalar or a literal alone, or STR of a number that the buffered
+// evaluator takes (made in scratch): its text and its length; 0, with nothing
+// changed, for anything else.
+std::ptrdiff_t substring_text(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit,
+                              char (&scratch)[kScratch], std::string_view& text) {
+    if (const std::ptrdiff_t length = text_alone(rt.vars, p, limit - p, text)) return length;
+    if (p[0] != string_item::call || p[1] != code::fn_STR.group || p[2] != code::fn_STR.code ||
+        rt.eval_depth + 1 >= kMaxEvalDepth)
+        return 0;
+    // STR's number is read in the text's own activation, one level deeper.
+    const int for_depth = rt.for_depth;
+    double v;
+    const std::uint8_t* end;
+    {
+        EvalDepthGuard guard(rt);
+        end = buffered_number(rt, p + 3, limit, v);
+    }
+    if (!end || end == limit || *end != marker::terminator) {
+        rt.for_depth = for_depth;
+        return 0;
+    }
+    text = number_text(v, scratch);
+    return end + 1 - p;
+}
+
+// The arguments of LEFT, RIGHT or MID (`code`) at p, after the call's code byte, with
+// the buffer ending at limit, when the text is one that substring_text takes and the
+// numbers are short shapes or plain expressions (eval_buffered), read at the current
+// depth as the function reads them: the function's result, part of the scalar's text,
+// of the literal in the buffer or of scratch, and the byte after the arguments;
+// nullptr, with nothing changed, for anything else. The numbers make no texts and
+// change no string, and read nothing beyond the buffer, so the text is read where it
+// is; the view holds until the stream, the scalar or scratch is next used.
+const std::uint8_t* substring_arguments(Runtime& rt, int code, const std::uint8_t* p, const std::uint8_t* limit,
+                                        char (&scratch)[kScratch], std::string_view& text) {
+    if (limit - p < 4 || rt.eval_depth >= kMaxEvalDepth) return nullptr;
+    const int for_depth = rt.for_depth;  // a loop test among the numbers is undone on a give-up
+    std::string_view s;
+    const std::ptrdiff_t length = substring_text(rt, p, limit, scratch, s);
+    if (length == 0) return nullptr;
+    double a, b = 0;
+    const std::uint8_t* end = eval_buffered(rt, p + length, limit, a);
+    if (end && code == code::fn_MID.code) end = eval_buffered(rt, end, limit, b);
+    if (!end) {
+        rt.for_depth = for_depth;
+        return nullptr;
+    }
+    text = code == code::fn_LEFT.code ? left_of(s, a) : code == code::fn_RIGHT.code ? right_of(s, a) : mid_of(s, a, b);
+    return end;
+}
+
+bool is_substring_function(int group, int code) {
+    using code::fn_LEFT, code::fn_RIGHT, code::fn_MID;
+    static_assert(fn_LEFT.group == fn_RIGHT.group && fn_LEFT.group == fn_MID.group);
+    return group == fn_LEFT.group && (code == fn_LEFT.code || code == fn_RIGHT.code || code == fn_MID.code);
+}
+
+// The calls taken without their functions: LEFT, RIGHT or MID as substring_arguments
+// takes them, and STR and CHR of a number that eval_buffered takes, their arguments
+// at p: the result (in `scratch` for STR and CHR) and the byte after the arguments;
+// nullptr, with nothing changed, for anything else.
+const std::uint8_t* buffered_call(Runtime& rt, int group, int code, const std::uint8_t* p, const std::uint8_t* limit,
+                                  char (&scratch)[kScratch], std::string_view& text) {
+    static_assert(code::fn_STR.group == code::fn_CHR.group);
+    if (is_substring_function(group, code)) return substring_arguments(rt, code, p, limit, scratch, text);
+    if (group != code::fn_STR.group || (code != code::fn_STR.code && code != code::fn_CHR.code)) return nullptr;
+    double v;
+    const std::uint8_t* end = rt.eval_depth < kMaxEvalDepth ? buffered_number(rt, p, limit, v) : nullptr;
+    if (!end) return nullptr;
+    if (code == code::fn_STR.code) {
+        text = number_text(v, scratch);
+    } else {
+        scratch[0] = char(std::uint8_t(std::uint32_t(to_int32(v))));
+        text = std::string_view(scratch, scratch[0] != 0 ? 1 : 0);
+    }
+    return end;
+}
+
+// A function's result known without a slot of its own (`text`, its arguments read up
+// to `end`): pushed, or joined straight onto the text below when a join follows.
+void push_result(Activation& act, const std::uint8_t* end, std::string_view text) {
+    ProgramStream& ps = act.rt.prog;
+    if (act.full()) {
+        ps.set_cursor(end);
+        return;
+    }
+    if (end != ps.limit() && *end == string_item::join && act.can_join_in_place(text)) {
+        act.join_onto_top(text);
+        ps.set_cursor(end + 1);
+        return;
+    }
+    ps.set_cursor(end);
+    act.open_slot().assign(text);
+    act.commit();
+}
+
 // A function call: a group byte and a code byte, then the function's arguments.
 // Group 0 holds the string functions and the in-line declaration, group 1 the keys;
 // any other group or code pushes nothing, with both bytes consumed.
@@ -106,6 +222,10 @@ void call_function(Activation& act) {
         if (StatementHandler dim = rt.dispatch->statements[std::size_t(group)][std::size_t(code)]) dim(rt);
         return;
     }
+    char scratch[kScratch];
+    std::string_view text;
+    if (const std::uint8_t* end = buffered_call(rt, group, code, ps.cursor(), ps.limit(), scratch, text))
+        return push_result(act, end, text);
     StringFunction f = rt.dispatch->string_functions[std::size_t(group)][std::size_t(code)];
     if (!f) return;
     std::string& slot = act.open_slot();
@@ -116,11 +236,113 @@ void call_function(Activation& act) {
         act.commit();
 }
 
+// The text of a join of pieces (literals, string scalars and the calls buffered_call
+// takes) forming the whole expression at p, the buffer ending at limit, when it is at
+// most kJoinRoom bytes long: built in `joined`, or viewed where it lies for a piece
+// alone, with `end` past the terminator; false for anything else. Read as the
+// evaluator's activation reads it.
+constexpr std::size_t kJoinRoom = 256;
+
+// n bytes copied from `from` to `to`: up to 16 in line by overlapping loads from
+// inside the n bytes (a call costs more than such a copy), longer ones by memcpy.
+inline void copy_text(char* to, const char* from, std::size_t n) {
+    if (n >= 4 && n <= 16) {
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        }
+    } else if (n > 0 && n < 4) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
+bool join_pieces(Runtime& rt, const std::uint8_t* p, const std::uint8_t* limit, char (&joined)[kJoinRoom],
+                 char (&scratch)[kScratch], std::string_view& result, const std::uint8_t*& end) {
+    std::size_t used = 0;
+    for (bool first = true;; first = false) {
+        if (limit - p < 4) return false;
+        std::string_view text;
+        switch (p[0]) {
+            case string_item::literal: {
+                const std::size_t length = load_u16(p + 1);
+                if (std::size_t(limit - p) <= 3 + length) return false;
+                text = literal_text(p + 3, length);
+                p += 3 + length;
+                break;
+            }
+            case string_item::variable:
+                text = rt.vars.string(load_u16(p + 1));
+                p += 3;
+                break;
+            case string_item::call:
+                p = buffered_call(rt, p[1], p[2], p + 3, limit, scratch, text);
+                if (!p) return false;
+                break;
+            default:
+                return false;
+        }
+        if (p == limit) return false;
+        if (first && *p == marker::terminator) {
+            if (text.size() > kLargeText) return false;  // the evaluator's copy would be measured
+            result = text;
+            end = p + 1;
+            return true;
+        }
+        // Copied before the next piece, which may use scratch again.
+        if (text.size() > kJoinRoom - used) return false;
+        copy_text(joined + used, text.data(), text.size());
+        used += text.size();
+        if (!first) {
+            if (*p != string_item::join) return false;
+            ++p;
+            if (p == limit) return false;
+            if (*p == marker::terminator) {
+                result = std::string_view(joined, used);
+                end = p + 1;
+                return true;
+            }
+        }
+    }
+}
+
+// Such a join stored: true, or false with nothing changed (a loop test among the
+// calls' numbers undone).
+[[gnu::noinline]] bool store_joined_pieces(Runtime& rt, std::uint16_t index, const std::uint8_t* p) {
+    if (rt.eval_depth + 1 >= kMaxEvalDepth) return false;
+    const int for_depth = rt.for_depth;
+    EvalDepthGuard guard(rt);
+    char joined[kJoinRoom];
+    char scratch[kScratch];
+    std::string_view result;
+    const std::uint8_t* end;
+    if (!join_pieces(rt, p, rt.prog.limit(), joined, scratch, result, end)) {
+        rt.for_depth = for_depth;
+        return false;
+    }
+    rt.prog.set_cursor(end);
+    rt.vars.store_string(index, result);
+    return true;
+}
+
 // The evaluator's way, for any expression at p: its text built in a buffer, then
 // stored. The evaluator reads through the stream and may run a declaration's handler,
 // so a pending signal is looked at here: the statement loop need not look after a
 // string store.
 [[gnu::noinline]] void store_evaluated(Runtime& rt, std::uint16_t index, const std::uint8_t* p) {
+    if (store_joined_pieces(rt, index, p)) return;
     rt.prog.set_cursor(p);
     TextBuffer value(rt);
     eval_string(rt, value);

@@ -68,6 +68,13 @@ public:
     double number() {
         double v;
         if (plain_number(rt_, v)) return v;
+        // A plain expression or a short shape reads only its own bytes and numbers and
+        // makes no texts: the scalar need not be copied for it.
+        ProgramStream& ps = rt_.prog;
+        if (const std::uint8_t* end = eval_buffered(rt_, ps.cursor(), ps.limit(), v)) {
+            ps.set_cursor(end);
+            return v;
+        }
         if (!buffer_) {
             buffer_ = &rt_.texts.take();
             buffer_->assign(rt_.vars.string(index_));

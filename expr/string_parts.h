@@ -197,4 +197,22 @@ constexpr std::ptrdiff_t kLongestSubstring = 20;
     return at + 1;
 }
 
+// The text of the string expression at the stream's position when text_in_place
+// takes it or it is one of substring_of_scalar's calls: viewed where it lies (a
+// literal in the buffer, a scalar's text or part of it), with the stream moved past
+// the expression, as eval_string would make it. False, with nothing read, for
+// anything else; the caller then evaluates it. The view holds only until the stream
+// or the scalar is next used.
+inline bool text_view(Runtime& rt, std::string_view& text) {
+    if (text_in_place(rt, text)) return true;
+    ProgramStream& ps = rt.prog;
+    const std::uint8_t* p = ps.cursor();
+    // The call's arguments are read one level deeper than the expression.
+    if (p == ps.limit() || p[0] != string_item::call || rt.eval_depth + 1 >= kMaxEvalDepth) return false;
+    const std::ptrdiff_t length = substring_of_scalar(rt.vars, p, ps.limit() - p, text);
+    if (length == 0) return false;
+    ps.set_cursor(p + length);
+    return true;
+}
+
 }  // namespace rt

@@ -5,7 +5,9 @@
 // stream's buffer, are stored from where their text already is (a literal in the
 // buffer, a variable's text or part of it, a variable joined with a literal), with no
 // copy but the store's; each is what the evaluator would make of the bytes, short
-// enough that no limit cuts it. Any other expression goes to the evaluator.
+// enough that no limit cuts it. A join of literals, scalars and the calls that read
+// them in place (LEFT, RIGHT, MID, STR, CHR with numbers of the threaded evaluator) is
+// built in a local buffer first. Any other expression goes to the evaluator.
 #pragma once
 
 #include <cstdint>

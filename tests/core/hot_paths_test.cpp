@@ -244,13 +244,29 @@ bc::Program random_statements(std::mt19937& rng) {
         return name;
     };
     for (int v = 0; v < 4; ++v) p.let(bc::kDouble, std::uint16_t(v), bc::Num::i32(std::int32_t(rng() % 7) - 3));
+    p.let(1, bc::Str::lit(" 12.5 and 3")).let(2, bc::Str::lit("3"));
     dim_test_array(p);
     for (int b = 0; b < blocks; ++b) {
         p.label(label(b));
         const int statements = 1 + int(rng() % 8);
         for (int i = 0; i < statements; ++i) {
             const std::string target = label(int(rng() % std::uint32_t(blocks + 1)));
-            switch (rng() % 13) {
+            switch (rng() % 14) {
+                case 13: {
+                    // A value or a condition with a call that reads texts where they
+                    // lie (VAL, LEN, INSTR), added to a scalar or alone.
+                    const bc::Str text = bc::Str::var(1);
+                    bc::Num call = rng() % 3 == 0   ? bc::Num::call(0, 13, {text.encode()})
+                                   : rng() % 2 == 0 ? bc::Num::call(0, 39, {text.encode()})
+                                                    : bc::Num::call(0, 33, {bc::Num::u8(std::uint8_t(rng() % 12)).encode(),
+                                                                            text.encode(), bc::Str::var(2).encode()});
+                    if (rng() % 2) call = bc::Num::var(std::uint16_t(rng() % 6)) + call;
+                    if (rng() % 2)
+                        p.let(bc::kDouble, std::uint16_t(rng() % 6), call);
+                    else
+                        p.if_not(bc::binary(call, bc::Num::i32(std::int32_t(rng() % 12)), 53), target);
+                    break;
+                }
                 case 12: {
                     // A FOR loop as the compiler writes it: the start, the record, the
                     // head's loop test against a literal or a scalar limit, a body, the

@@ -2,7 +2,10 @@
 // A store of a literal, a variable, a variable joined with a literal, or LEFT, RIGHT
 // or MID of a variable with plain numbers is taken where its text lies; LEFT, RIGHT
 // and MID read such arguments in place inside any expression, and a variable or a
-// literal alone is copied straight wherever it is evaluated. Each expression
+// literal alone is copied straight wherever it is evaluated. Joins of literals,
+// variables, their parts and STR and CHR of numbers are built without the evaluator's
+// stack, and VAL, LEN, ASC and INSTR of texts where they lie are read in numeric
+// stores (numeric variables 4 to 7 are compared too). Each expression
 // is also written with no-op calls inside it (33, 7, 99 in a text, 33, 9, 99 in a
 // number: both bytes consumed, nothing pushed), which keeps its value but sends it
 // down the general evaluator; all variables must come out the same.
@@ -64,12 +67,80 @@ std::string random_text(std::mt19937& r) {
     return t;
 }
 
+// A number that is not of the plainest forms but is a short shape or a plain
+// expression: a sum or a difference of plain numbers, LEN of a variable less one.
+Num computed_number(std::mt19937& r) {
+    switch (r() % 3) {
+        case 0: return plain_number(r) + Num::u8(std::uint8_t(r() % 3));
+        case 1: return Num::call(0, 39, {Str::var(std::uint16_t(r() % kStrings)).encode()}) - plain_number(r);
+        default: return plain_number(r);
+    }
+}
+
+Bytes literal_arg(std::mt19937& r, Form form) {
+    Bytes b = Str::lit(random_text(r)).items();
+    if (form == Form::general) bc::append(b, kTextNoOp);
+    b.push_back(29);
+    return b;
+}
+
+// One piece of a join: a literal, a variable, LEFT, RIGHT or MID of either or of STR
+// of a number with computed numbers, STR or CHR of a number.
+Bytes piece(std::mt19937& r, Form form) {
+    static const double kNumbers[] = {0, 7, -3, 123456, 2.5, -0.001, 1e10, 1234567, 1.0 / 3};
+    std::uint16_t var = std::uint16_t(r() % kStrings);
+    switch (r() % 6) {
+        case 0: return Str::lit(random_text(r)).items();
+        case 1: return Str::var(var).items();
+        case 2:
+        case 3: {
+            std::uint8_t code = std::uint8_t(10 + r() % 3);
+            Bytes b = {33, 0, code};
+            switch (r() % 3) {
+                case 0: bc::append(b, text_arg(var, form)); break;
+                case 1: bc::append(b, literal_arg(r, form)); break;
+                default:
+                    // STR of a number.
+                    bc::append(b, {33, 0, 30});
+                    bc::append(b, number_arg(computed_number(r), form));
+                    if (form == Form::general) bc::append(b, kTextNoOp);
+                    b.push_back(29);
+                    break;
+            }
+            bc::append(b, number_arg(computed_number(r), form));
+            if (code == 12) bc::append(b, number_arg(computed_number(r), form));
+            return b;
+        }
+        case 4: {
+            Bytes b = {33, 0, 30};
+            Num n = r() % 2 ? Num::f64(kNumbers[r() % std::size(kNumbers)]) : computed_number(r);
+            bc::append(b, number_arg(n, form));
+            return b;
+        }
+        default: {
+            Bytes b = {33, 0, 19};
+            bc::append(b, number_arg(r() % 3 ? Num::u8(std::uint8_t(r() % 3 == 0 ? 0 : 'A' + r() % 26)) : plain_number(r), form));
+            return b;
+        }
+    }
+}
+
 // One random string expression of the shapes taken in place, in the given form.
 Bytes expression(std::mt19937& r, Form form) {
     Bytes b;
     std::uint16_t var = std::uint16_t(r() % kStrings);
     Form inner = form == Form::general_outside ? Form::plain : form;
-    switch (r() % 7) {
+    switch (r() % 9) {
+        case 7:
+        case 8: {
+            // A join of one to four pieces.
+            b = piece(r, inner);
+            for (int n = int(r() % 4); n > 0; --n) {
+                bc::append(b, piece(r, inner));
+                b.push_back(rt::string_item::join);
+            }
+            break;
+        }
         case 0: b = Str::lit(random_text(r)).items(); break;
         case 1: b = Str::var(var).items(); break;
         case 2: b = (Str::var(var) + Str::lit(random_text(r))).items(); break;
@@ -98,6 +169,64 @@ Bytes expression(std::mt19937& r, Form form) {
     return b;
 }
 
+// A text argument of VAL, LEN, ASC or INSTR: a variable, a literal, or LEFT, RIGHT or
+// MID of a variable with plain numbers.
+Bytes text_function_arg(std::mt19937& r, Form form) {
+    switch (r() % 3) {
+        case 0: return text_arg(std::uint16_t(r() % kStrings), form);
+        case 1: return literal_arg(r, form);
+        default: {
+            std::uint8_t code = std::uint8_t(10 + r() % 3);
+            Bytes b = {33, 0, code};
+            bc::append(b, text_arg(std::uint16_t(r() % kStrings), form));
+            bc::append(b, number_arg(plain_number(r), form));
+            if (code == 12) bc::append(b, number_arg(plain_number(r), form));
+            if (form == Form::general) bc::append(b, kTextNoOp);
+            b.push_back(29);
+            return b;
+        }
+    }
+}
+
+// A numeric expression with a call of VAL, LEN, ASC or INSTR, alone or added to a
+// number.
+Bytes numeric_expression(std::mt19937& r, Form form) {
+    Bytes b;
+    switch (r() % 4) {
+        case 0: b = {rt::numeric_item::call, 0, 13}; break;
+        case 1: b = {rt::numeric_item::call, 0, 39}; break;
+        case 2: b = {rt::numeric_item::call, 0, 20}; break;
+        default: {
+            // INSTR, half of the time of a variable and its own last characters.
+            b = {rt::numeric_item::call, 0, 33};
+            bc::append(b, number_arg(r() % 2 ? Num::u8(std::uint8_t(r() % 4)) : plain_number(r), form));
+            if (r() % 2) {
+                std::uint16_t var = std::uint16_t(r() % kStrings);
+                bc::append(b, text_arg(var, form));
+                bc::append(b, {33, 0, 11});
+                bc::append(b, text_arg(var, form));
+                bc::append(b, number_arg(Num::u8(std::uint8_t(r() % 4)), form));
+                if (form == Form::general) bc::append(b, kTextNoOp);
+                b.push_back(29);
+            } else {
+                bc::append(b, text_function_arg(r, form));
+                bc::append(b, text_function_arg(r, form));
+            }
+            break;
+        }
+    }
+    if (b[2] != 33) bc::append(b, text_function_arg(r, form));
+    if (r() % 2) {
+        Bytes sum = Num::var(std::uint16_t(r() % 4)).items();
+        bc::append(sum, b);
+        sum.push_back(rt::numeric_item::add);
+        b = sum;
+    }
+    if (form != Form::plain) bc::append(b, kNumberNoOp);
+    b.push_back(29);
+    return b;
+}
+
 // Variables 0 to 3 of both kinds, then random stores among the string variables
 // (among them stores of a variable into itself). String 5 is fixed at 4 characters,
 // string 6 holds a text too long to be taken in place.
@@ -111,8 +240,13 @@ std::vector<std::string> run_stores(std::uint32_t seed, bool mixed) {
     for (int i = 0; i < 5; ++i) p.let(std::uint16_t(i), Str::lit(random_text(r)));
     std::mt19937 forms(seed ^ 0x5bd1e995u);
     for (int i = 0; i < 12; ++i) {
-        std::uint16_t target = std::uint16_t(r() % kStrings);
         Form form = mixed ? Form(forms() % 4) : Form::general;
+        if (r() % 4 == 0) {
+            // Into numeric variables 4 to 7, as texts.
+            p.raw({3, 0, bc::kDouble, std::uint8_t(4 + r() % 4), 0}).raw(numeric_expression(r, form));
+            continue;
+        }
+        std::uint16_t target = std::uint16_t(r() % kStrings);
         Bytes e = expression(r, form);
         e.push_back(29);
         p.raw({3, 0, 10, std::uint8_t(target), 0}).raw(e);
@@ -122,6 +256,7 @@ std::vector<std::string> run_stores(std::uint32_t seed, bool mixed) {
     h.run(p);
     std::vector<std::string> out;
     for (int i = 0; i < kStrings; ++i) out.emplace_back(h.runtime().vars.string(std::uint32_t(i)));
+    for (int i = 4; i < 8; ++i) out.push_back(std::to_string(h.runtime().vars.numeric(std::uint32_t(i))));
     return out;
 }
 
@@ -130,7 +265,8 @@ TEST(StringStoreInPlace, AgreesWithTheGeneralEvaluator) {
     for (int i = 0; i < 3000; ++i) {
         std::uint32_t seed = std::uint32_t(rng());
         std::vector<std::string> in_place = run_stores(seed, true), general = run_stores(seed, false);
-        for (int v = 0; v < kStrings; ++v) ASSERT_EQ(in_place[std::size_t(v)], general[std::size_t(v)]) << "case " << i << " string " << v;
+        ASSERT_EQ(in_place.size(), general.size());
+        for (std::size_t v = 0; v < in_place.size(); ++v) ASSERT_EQ(in_place[v], general[v]) << "case " << i << " value " << v;
     }
 }
 
@@ -150,6 +286,12 @@ bc::Program shapes_program(std::size_t padding) {
     // A literal or a variable alone as a function's argument is copied straight.
     p.let(8, Str::call(0, 24, {Str::lit("AbC").encode()}));
     p.let(9, Str::call(0, 23, {Str::var(0).encode()}));
+    // A join of a literal's part with a computed number, STR of a number and a literal.
+    p.let(10, Str::call(0, 10, {Str::lit("xyz").encode(), (Num::var(0) - Num::u8(1)).encode()}) +
+                  Str::call(0, 30, {Num::var(0).encode()}) + Str::lit(";"));
+    // INSTR and VAL of texts where they lie.
+    p.let(bc::kDouble, 1, Num::call(0, 33, {Num::u8(1).encode(), Str::var(10).encode(), Str::lit("3").encode()}));
+    p.let(11, Str::call(0, 30, {(Num::var(1) + Num::call(0, 13, {Str::call(0, 11, {Str::var(10).encode(), Num::u8(2).encode()}).encode()})).encode()}));
     p.end();
     return p;
 }
@@ -167,7 +309,9 @@ TEST(StringStoreInPlace, StatementsAcrossTheStreamBufferEndAgreeWithAWholeBuffer
                                                "bcdef",
                                                "CD",
                                                "abc",
-                                               "ABCDEFGHIJ"};
+                                               "ABCDEFGHIJ",
+                                               "xy3;",
+                                               "6"};
     std::size_t body = shapes_program(0).finish().size();
     std::string path = testkit::temp_dir() + "/edge.image";
     testkit::Harness memory;
