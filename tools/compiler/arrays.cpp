@@ -292,13 +292,7 @@ void Compiler::emit_array_dim(const Array& r) {
         hi = hi * n + r.upper[d];
     }
     Operand l = literal(lo), h = literal(hi);
-    code_.statement(stmt_DIM);
-    code_.u8(rt::type_code::element);
-    put(l);
-    put(h);
-    code_.u8(r.is_string ? rt::kind_byte::string_element : rt::kind_byte::numeric_element);
-    if (r.is_string) code_.u8(rt::marker::terminator);
-    code_.u16(r.index);
+    emit_dim(r, l, h);
 }
 
 // Every element of a STRING * n array holds n blanks: a loop over the runtime array.
@@ -319,13 +313,7 @@ void Compiler::fill_fixed(const Array& r) {
     literal_items(r.fixed_length);
     ops_.push_back(rt::marker::terminator);
     blanks = end_operand(blanks);
-    Operand sub = num(*counter);
-    code_.statement(stmt_LET);
-    code_.u8(rt::type_code::element);
-    code_.u8(rt::kind_byte::string_element);
-    code_.u16(r.index);
-    put(sub);
-    put(blanks);
+    emit_let_element(true, r.index, num(*counter), blanks);
     emit_let(rt::type_code::f64, i, num(*binary(Op::add, counter, number_node(1, at, VType::integer), at)));
     emit_goto(top);
     code_.place(done);
@@ -334,10 +322,15 @@ void Compiler::fill_fixed(const Array& r) {
 // The runtime DIM of the array over its current bounds.
 void Compiler::emit_runtime_dim(const Array& r, const Token& at) {
     Operand l = num(*corner(r, false, at)), h = num(*corner(r, true, at));
+    emit_dim(r, l, h);
+}
+
+// DIM of the runtime array of r from the linear index lo to hi.
+void Compiler::emit_dim(const Array& r, Operand lo, Operand hi) {
     code_.statement(stmt_DIM);
     code_.u8(rt::type_code::element);
-    put(l);
-    put(h);
+    put(lo);
+    put(hi);
     code_.u8(r.is_string ? rt::kind_byte::string_element : rt::kind_byte::numeric_element);
     if (r.is_string) code_.u8(rt::marker::terminator);
     code_.u16(r.index);

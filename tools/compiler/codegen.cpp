@@ -390,6 +390,15 @@ void Compiler::emit_let(std::uint8_t type, std::uint16_t index, Operand value) {
 
 void Compiler::emit_let_string(std::uint16_t index, Operand value) { emit_let(rt::type_code::string, index, value); }
 
+void Compiler::emit_let_element(bool string, std::uint16_t array, Operand subscript, Operand value) {
+    code_.statement(stmt_LET);
+    code_.u8(rt::type_code::element);
+    code_.u8(string ? rt::kind_byte::string_element : rt::kind_byte::numeric_element);
+    code_.u16(array);
+    put(subscript);
+    put(value);
+}
+
 void Compiler::emit_if_not(bool string, Operand cond, Label target) {
     note_jump(target, false);
     code_.statement(stmt_IF);

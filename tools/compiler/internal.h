@@ -529,6 +529,7 @@ private:
     // --- statements' code (codegen.cpp)
     void emit_let(std::uint8_t type, std::uint16_t index, Operand value);
     void emit_let_string(std::uint16_t index, Operand value);
+    void emit_let_element(bool string, std::uint16_t array, Operand subscript, Operand value);
     void emit_if_not(bool string, Operand cond, Label target);
     void emit_goto(Label target);
     void emit_gosub(Label target);
@@ -942,6 +943,23 @@ private:
         int select_depth = 0;
     };
     void swap_scope(Scope& s);
+    // Runs make() in the program's own scope, as the program's (not the procedure's)
+    // names, and comes back to the procedure's scope however make() ends.
+    template <typename Make>
+    void in_module_scope(Scope& module, Make make) {
+        swap_scope(module);
+        const bool owning = activation_->owning;
+        activation_->owning = false;
+        try {
+            make();
+        } catch (...) {
+            activation_->owning = owning;
+            swap_scope(module);
+            throw;
+        }
+        activation_->owning = owning;
+        swap_scope(module);
+    }
 
     // The procedure being compiled, and what its body owns.
     struct Activation {
@@ -1057,6 +1075,7 @@ private:
                    const Token& at);
     void emit_array_dim(const Array& a);
     void emit_runtime_dim(const Array& a, const Token& at);
+    void emit_dim(const Array& a, Operand lo, Operand hi);
     void ensure_bound_vars(Array& a);
     Expr* count_expr(const Array& a, int dim, const Token& at);
     Expr* corner(const Array& a, bool upper, const Token& at);

@@ -1099,23 +1099,13 @@ void Compiler::shared_statement(const Token& word) {
             }
             auto it = module.arrays.find(var_name);
             if (it == module.arrays.end()) {
-                swap_scope(module);
-                bool owning = activation_->owning;
-                activation_->owning = false;
-                Array* made = nullptr;
-                try {
+                in_module_scope(module, [&] {
                     std::uint8_t t = type.empty() ? type_of_new(var_name) : type_of_name(type);
-                    made = &new_array(var_name, type == "STRING" || (type.empty() && has_suffix(var_name) && var_name.back() == '$'),
-                                      t, name);
+                    Array& made = new_array(var_name, type == "STRING" || (type.empty() && has_suffix(var_name) && var_name.back() == '$'),
+                                            t, name);
                     auto d = dimmed_.find(var_name);
-                    if (d != dimmed_.end()) made->dims = d->second;
-                } catch (...) {
-                    activation_->owning = owning;
-                    swap_scope(module);
-                    throw;
-                }
-                activation_->owning = owning;
-                swap_scope(module);
+                    if (d != dimmed_.end()) made.dims = d->second;
+                });
                 it = module.arrays.find(var_name);
             }
             Array alias = it->second;
@@ -1133,23 +1123,14 @@ void Compiler::shared_statement(const Token& word) {
         if (!type.empty() && find_type(type)) {
             fail(name, "SHARED " + std::string(var_name) + " AS " + std::string(type) + ": DIM the record at the program's level");
         }
-        swap_scope(module);
-        bool owning = activation_->owning;
-        activation_->owning = false;
         Scalar s;
-        try {
+        in_module_scope(module, [&] {
             if (!type.empty() && !module_declared(var_name)) {
                 if (!type_of_name(type)) fail(name, "expected a type");
                 declare_scalar(var_name, type, length, name);
             }
             s = scalar(var_name, name);
-        } catch (...) {
-            activation_->owning = owning;
-            swap_scope(module);
-            throw;
-        }
-        activation_->owning = owning;
-        swap_scope(module);
+        });
         if (scalars_.count(var_name) && scalars_[var_name].index != s.index)
             fail(name, std::string(var_name) + " is already a variable of this procedure");
         if (!type.empty() || module.declared.count(bare(var_name))) {
@@ -1574,12 +1555,7 @@ void Compiler::emit_frame(bool push) {
     if (push) {
         for (std::size_t k = 0; k < numbers.size(); ++k) {
             Operand at = sp_plus(k), v = var(false, numbers[k]);
-            code_.statement(stmt_LET);
-            code_.u8(rt::type_code::element);
-            code_.u8(rt::kind_byte::numeric_element);
-            code_.u16(stack.index);
-            put(at);
-            put(v);
+            emit_let_element(false, stack.index, at, v);
         }
         if (!numbers.empty()) move_sp(double(numbers.size()));
         for (std::uint16_t s : strings) {
@@ -1770,12 +1746,7 @@ void Compiler::emit_push_string() {
     piece->args[2] = n(254);
     piece->nargs = 3;
     Operand sub = num(*v(sps)), value = str(*piece);
-    code_.statement(stmt_LET);
-    code_.u8(rt::type_code::element);
-    code_.u8(rt::kind_byte::string_element);
-    code_.u16(strs->index);
-    put(sub);
-    put(value);
+    emit_let_element(true, strs->index, sub, value);
     emit_let(rt::type_code::f64, sps, num(*binary(Op::add, v(sps), n(1), at)));
     emit_let(rt::type_code::f64, pn, num(*binary(Op::add, v(pn), n(1), at)));
     emit_let(rt::type_code::f64, pk, num(*binary(Op::add, v(pk), n(254), at)));
@@ -1785,12 +1756,7 @@ void Compiler::emit_push_string() {
     length->nargs = 1;
     emit_if_not(false, num(*binary(Op::greater, v(pk), length, at)), loop);
     Operand top = num(*v(sp)), count = num(*v(pn));
-    code_.statement(stmt_LET);
-    code_.u8(rt::type_code::element);
-    code_.u8(rt::kind_byte::numeric_element);
-    code_.u16(nums->index);
-    put(top);
-    put(count);
+    emit_let_element(false, nums->index, top, count);
     emit_let(rt::type_code::f64, sp, num(*binary(Op::add, v(sp), n(1), at)));
 }
 
