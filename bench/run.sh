@@ -39,10 +39,10 @@ PEERS_SRC=$ROOT/bench/interp/peers
 TLC_SRC=$ROOT/bench/interp/tlc
 MIX_SRC=$ROOT/bench/interp/mix
 
-# --- the peers: Debian packages, installed here only when missing (benchmark-only,
+# --- the peers and valgrind (for callgrind): Debian packages, installed here only when missing (benchmark-only,
 # so they are not in tools/install-deps.sh).
 missing=""
-for p in bwbasic yabasic brandy lua5.4 hyperfine; do
+for p in bwbasic yabasic brandy lua5.4 hyperfine valgrind; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then

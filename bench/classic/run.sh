@@ -14,4 +14,15 @@
 # Never run by the tests.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+# The reference, a Debian package, installed here when missing (measurement only, so it
+# is not in tools/install-deps.sh).
+if [ -z "${PCBASIC:-}" ] && ! dpkg-query -W -f='${Status}' python3-pcbasic 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends python3-pcbasic; } >/dev/null ||
+      echo "could not install python3-pcbasic" >&2
+  else
+    echo "python3-pcbasic is missing (run as root to install it)" >&2
+  fi
+fi
 exec python3 "$here/measure.py" "$@"
